@@ -1,0 +1,30 @@
+# Native build: the programs' logic over the simulated Windows, with its tests, under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_compile_options(${SANITIZE})
+add_link_options(${SANITIZE})
+
+add_library(common STATIC common/text.cpp)
+target_include_directories(common PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(common PRIVATE ${PROGRAM_CXX_FLAGS})
+
+file(GLOB SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sim/*.cpp)
+add_library(sim STATIC ${SIM_SOURCES})
+target_include_directories(sim PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(sim PRIVATE -Wall -Wextra -Werror)
+
+# Each program's logic, everything but the entry point, as a library the tests link.
+foreach(program sysprobe purger)
+  file(GLOB ${program}_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${program}/*.cpp)
+  if(${program}_SOURCES)
+    add_library(${program}_logic STATIC ${${program}_SOURCES})
+    target_compile_options(${program}_logic PRIVATE ${PROGRAM_CXX_FLAGS})
+    target_link_libraries(${program}_logic PUBLIC common sim)
+  endif()
+endforeach()
+
+add_subdirectory(tests/unit)
+add_subdirectory(tests/conformance)

@@ -1,0 +1,46 @@
+# Windows build: the real programs, PE32 for i386, linking no C runtime, and the
+# conformance cases and the automation tool, which run under Wine.
+enable_language(RC)
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1252")
+
+# Size-optimised, stripped, and reproducible (no time stamps in the headers).
+set(PROGRAM_WIN32_FLAGS ${PROGRAM_CXX_FLAGS} -Os -ffreestanding -fno-builtin
+    -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-ident
+    -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+set(PROGRAM_WIN32_LINK -nostdlib -static -mwindows -s -Wl,--gc-sections
+    -Wl,-e,_ProgramEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
+
+set(PLATFORM_WIN32_SOURCES
+    ${CMAKE_SOURCE_DIR}/platform/win32/entry.cpp
+    ${CMAKE_SOURCE_DIR}/platform/win32/crt.cpp
+    ${CMAKE_SOURCE_DIR}/platform/win32/machine.cpp)
+
+# program: name; LIBS: the system libraries it imports.
+function(add_windows_program program)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${program}/*.cpp)
+  add_executable(${program} WIN32 ${sources} ${CMAKE_SOURCE_DIR}/common/text.cpp
+                 ${PLATFORM_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/${program}/${program}.rc)
+  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${program} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROGRAM_WIN32_FLAGS}>)
+  target_link_options(${program} PRIVATE ${PROGRAM_WIN32_LINK})
+  # libgcc supplies the 64-bit division helpers; it imports nothing.
+  target_link_libraries(${program} PRIVATE ${ARG_LIBS} gcc)
+  set_target_properties(${program} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+add_windows_program(sysprobe LIBS kernel32 user32 advapi32 winmm)
+if(EXISTS ${CMAKE_SOURCE_DIR}/purger/purger.rc)
+  add_windows_program(purger LIBS kernel32 user32 advapi32)
+endif()
+
+# GoogleTest from Debian's sources, built with this toolchain.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_subdirectory(tests/conformance)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
+  add_subdirectory(tests/e2e)
+endif()

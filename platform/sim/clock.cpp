@@ -1,0 +1,29 @@
+// The simulated clock: virtual milliseconds that Sleep advances at once, so pauses cost no
+// real time and can be counted.
+#include "platform/sim/internal.h"
+
+namespace sim {
+namespace {
+
+DWORD now = 0;
+std::vector<DWORD> sleeps;
+
+} // namespace
+
+void ResetClock() {
+    now = 0;
+    sleeps.clear();
+}
+
+DWORD Now() { return now; }
+const std::vector<DWORD> &Sleeps() { return sleeps; }
+
+} // namespace sim
+
+using namespace sim;
+
+void WINAPI Sleep(DWORD milliseconds) {
+    LogCall("Sleep", std::to_string(milliseconds));
+    sleeps.push_back(milliseconds);
+    now += milliseconds;
+}

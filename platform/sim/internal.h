@@ -1,0 +1,30 @@
+// Shared by the simulation's own files: each part keeps its state to itself and is reset
+// through the hook it declares here.
+#pragma once
+
+#include "platform/sim/sim.h"
+
+#include <string>
+
+namespace sim {
+
+void ResetHeap();
+void ResetVersion();
+void ResetRegistry();
+void ResetFiles();
+void ResetClock();
+void ResetWindows();
+void ResetHardware();
+void ResetLastError();
+
+// Case folding for names: ASCII letters and the Windows-1252 accented letters, as the
+// registry and the file system compare names.
+std::string FoldName(const std::string &name);
+bool SameName(const std::string &a, const std::string &b);
+
+// Text for the call log.
+std::string Hex(uint64_t value);
+std::string HiveName(HKEY hive);
+std::string Quote(const char *text);
+
+} // namespace sim

@@ -1,0 +1,153 @@
+// The simulated Windows, test side: set a machine up, run program code against the Win32
+// functions that platform/sim/ defines, and look at what it did.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// ---- The whole machine ----
+
+// A fresh machine: empty registry and disk, default version, no windows, clock at zero.
+void Reset();
+
+// Something the program did that real Windows would punish or that breaks a rule of the
+// simulation (a wild free, a handle closed twice, an unscripted message box). Tests expect none.
+void Fault(const std::string &what);
+const std::vector<std::string> &Faults();
+
+// The log of Win32 calls made since Reset, one entry a call: the function's name and its
+// arguments as text.
+struct Call {
+    std::string name;
+    std::string args;
+};
+const std::vector<Call> &Calls();
+void LogCall(const std::string &name, const std::string &args = std::string());
+int CountCalls(const std::string &name);
+// The names of the calls, in order, keeping only those in the given set.
+std::vector<std::string> CallSequence(const std::vector<std::string> &names);
+void ClearCalls();
+
+// ---- Heap ----
+int LiveHeapBlocks();
+int HeapAllocations();
+int HeapFrees();
+
+// ---- Version ----
+// The record GetVersionExA reports. With extendedKnown false the system knows only the
+// plain record and fails a query of size 156.
+void SetVersion(const OSVERSIONINFOEXA &record, bool extendedKnown);
+// Both queries fail.
+void FailVersionQueries();
+
+// ---- Registry ----
+// Keys are paths below a hive ("SOFTWARE\\Microsoft"), compared without case.
+void CreateRegKey(HKEY hive, const std::string &key);
+// A REG_SZ value whose data is the text and its terminator.
+void SetRegString(HKEY hive, const std::string &key, const std::string &value,
+                  const std::string &text);
+// A value with exactly these data bytes.
+void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
+                 const std::string &data);
+bool RegKeyExists(HKEY hive, const std::string &key);
+// The subkey names in enumeration order.
+std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key);
+// Every key below the hive, as full paths, in enumeration order.
+std::vector<std::string> RegTree(HKEY hive);
+// Scripted failures of one key: opening it, asking its info, enumerating at an index,
+// reading one value, deleting it.
+void FailRegOpen(HKEY hive, const std::string &key, LONG code);
+void FailRegInfo(HKEY hive, const std::string &key, LONG code);
+void FailRegEnumAt(HKEY hive, const std::string &key, DWORD index, LONG code);
+void FailRegQuery(HKEY hive, const std::string &key, const std::string &value, LONG code);
+void FailRegDelete(HKEY hive, const std::string &key, LONG code);
+// Subkeys enumerate sorted without case, as Windows keeps them; tests that need another
+// order can ask for creation order.
+void EnumerateRegKeysInCreationOrder(bool on);
+int OpenRegKeys();
+
+// ---- Files ----
+// Paths are absolute Windows paths ("C:\\Program Files\\x"), compared without case.
+void MakeDir(const std::string &path);  // with its missing parents
+void MakeFile(const std::string &path, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE,
+              const std::string &content = std::string());
+// A link (junction or symbolic link) to another folder or file: its attributes carry
+// FILE_ATTRIBUTE_REPARSE_POINT; listing through it shows the target's entries.
+void MakeLink(const std::string &path, const std::string &target);
+void SetAttributes(const std::string &path, DWORD attributes);
+// The entry refuses deletion (in use), whatever its attributes.
+void RefuseDeletion(const std::string &path);
+// GetFileAttributesA on the entry fails; a search still lists it.
+void MakeAttributesUnreadable(const std::string &path);
+bool Exists(const std::string &path);
+DWORD Attributes(const std::string &path);  // INVALID_FILE_ATTRIBUTES when missing
+// Every entry at and below the path, as full paths with folders ending in "\\", sorted.
+std::vector<std::string> Tree(const std::string &root);
+// Where relative paths lead.
+void SetCurrentDirectory(const std::string &path);
+// Entries list sorted without case, as on NTFS; tests can ask for creation order instead.
+void ListFilesInCreationOrder(bool on);
+int OpenFindHandles();
+
+// ---- Time ----
+// Virtual milliseconds since Reset; Sleep advances it at once.
+DWORD Now();
+// The pauses Sleep was asked for, in order.
+const std::vector<DWORD> &Sleeps();
+
+// ---- Windows and dialogs ----
+struct ControlSpec {
+    int id;
+    std::string className; // "EDIT", "BUTTON", "STATIC", "LISTBOX"
+    DWORD style;
+    std::string text;
+};
+// What CreateDialogParamA makes of a template: its controls, in z-order.
+void DefineDialog(int templateId, const std::vector<ControlSpec> &controls);
+void FailDialogCreation(bool on);
+void FailIconLoad(bool on);
+
+// The dialog most recently created, or null.
+HWND LastDialog();
+bool WindowExists(HWND window);
+bool IsVisible(HWND window);
+int ShownWith(HWND window); // the show command, or -1 if never shown
+bool WasUpdated(HWND window);
+HICON BigIcon(HWND window);
+bool BigIconSet(HWND window);
+bool SmallIconSet(HWND window);
+HICON IconHandle(int resourceId); // the handle LoadIconA gives for a resource
+std::string ControlText(HWND dialog, int id);
+// The last selection EM_SETSEL set on an edit control: start, end; -1, -1 if never.
+std::pair<int, int> EditSelection(HWND dialog, int id);
+std::vector<std::string> ListItems(HWND dialog, int id);
+int ListSelection(HWND dialog, int id);
+int FocusedControl(HWND dialog); // the id of the control with the focus, or 0
+
+// The message queue that GetMessageA serves. When it runs dry without a quit message, the
+// program would wait for ever: the simulation records a fault and ends the loop with
+// WM_QUIT and code kQueueRanDry.
+const int kQueueRanDry = 0x0BAD;
+void PostKey(HWND window, WPARAM key); // WM_KEYDOWN then WM_KEYUP
+void PostClose(HWND window);
+void PostCommand(HWND window, int id);
+// Called once with the dialog before each message is handed out, so a test can act
+// between messages; null for none.
+void OnEachMessage(void (*hook)(HWND));
+
+// Message boxes: each answer scripted in order. An unscripted box with more than an OK button
+// is a fault and answers IDNO.
+struct MessageBoxCall {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT flags;
+};
+void ScriptMessageBoxAnswer(int answer);
+const std::vector<MessageBoxCall> &MessageBoxes();
+
+} // namespace sim

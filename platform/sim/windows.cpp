@@ -1,0 +1,521 @@
+// The simulated user interface: dialogs from defined templates, their controls, the message
+// queue and loop, and message boxes with scripted answers.
+#include "platform/sim/internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace sim {
+namespace {
+
+struct Control {
+    ControlSpec layout;
+    HWND window;
+    std::string text;
+    std::vector<std::string> items;
+    int selection = LB_ERR;
+    std::pair<int, int> editSelection{-1, -1};
+};
+
+struct Window {
+    HWND handle;
+    DLGPROC procedure;
+    std::vector<Control> controls;
+    bool alive = true;
+    bool visible = false;
+    int shownWith = -1;
+    bool updated = false;
+    bool bigIconSet = false;
+    bool smallIconSet = false;
+    HICON bigIcon = nullptr;
+    int focus = 0;
+};
+
+std::map<int, std::vector<ControlSpec>> templates;
+std::vector<std::unique_ptr<Window>> windows;
+std::deque<MSG> queue;
+bool quitPosted = false;
+int quitCode = 0;
+bool dialogCreationFails = false;
+bool iconLoadFails = false;
+void (*messageHook)(HWND) = nullptr;
+std::deque<int> answers;
+std::vector<MessageBoxCall> boxes;
+uintptr_t nextWindow = 0x20000;
+
+HWND NewHandle() {
+    nextWindow += 0x10;
+    return reinterpret_cast<HWND>(nextWindow);
+}
+
+Window *FindWindow(HWND handle) {
+    for (auto &window : windows) {
+        if (window->handle == handle) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+Control *FindControl(HWND dialog, int id) {
+    Window *window = FindWindow(dialog);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    for (Control &control : window->controls) {
+        if (control.layout.id == id) {
+            return &control;
+        }
+    }
+    return nullptr;
+}
+
+// The control behind a child window handle, with its dialog.
+Control *FindControlByHandle(HWND handle, Window **owner) {
+    for (auto &window : windows) {
+        for (Control &control : window->controls) {
+            if (control.window == handle) {
+                *owner = window.get();
+                return &control;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool IsClass(const Control &control, const char *name) {
+    return SameName(control.layout.className, name);
+}
+
+// A list box with LBS_SORT places a new line before the first line that sorts after it,
+// comparing without case.
+int InsertSorted(std::vector<std::string> &items, const std::string &text) {
+    std::string key = FoldName(text);
+    auto at = std::upper_bound(items.begin(), items.end(), key,
+                               [](const std::string &k, const std::string &item) {
+                                   return k < FoldName(item);
+                               });
+    int index = static_cast<int>(at - items.begin());
+    items.insert(at, text);
+    return index;
+}
+
+INT_PTR CallProcedure(Window *window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return window->procedure(window->handle, message, wParam, lParam);
+}
+
+LRESULT ControlMessage(Window *owner, Control &control, UINT message, WPARAM wParam,
+                       LPARAM lParam) {
+    switch (message) {
+    case WM_SETTEXT:
+        control.text = lParam == 0 ? "" : reinterpret_cast<const char *>(lParam);
+        return TRUE;
+    case WM_GETTEXT: {
+        if (wParam == 0) {
+            return 0;
+        }
+        size_t count = std::min<size_t>(control.text.size(), wParam - 1);
+        std::memcpy(reinterpret_cast<char *>(lParam), control.text.data(), count);
+        reinterpret_cast<char *>(lParam)[count] = '\0';
+        return static_cast<LRESULT>(count);
+    }
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(control.text.size());
+    case EM_SETSEL:
+        if (IsClass(control, "EDIT")) {
+            control.editSelection = {static_cast<int>(wParam), static_cast<int>(lParam)};
+        }
+        return 0;
+    case LB_ADDSTRING: {
+        if (!IsClass(control, "LISTBOX")) {
+            return 0;
+        }
+        std::string text = reinterpret_cast<const char *>(lParam);
+        if ((control.layout.style & LBS_SORT) != 0) {
+            return InsertSorted(control.items, text);
+        }
+        control.items.push_back(text);
+        return static_cast<LRESULT>(control.items.size() - 1);
+    }
+    case LB_GETCOUNT:
+        return static_cast<LRESULT>(control.items.size());
+    case LB_SETCURSEL: {
+        int index = static_cast<int>(wParam);
+        if (index < 0 || index >= static_cast<int>(control.items.size())) {
+            control.selection = LB_ERR;
+            return LB_ERR;
+        }
+        control.selection = index;
+        return index;
+    }
+    case LB_GETCURSEL:
+        return control.selection;
+    case LB_GETTEXTLEN:
+    case LB_GETTEXT: {
+        int index = static_cast<int>(wParam);
+        if (index < 0 || index >= static_cast<int>(control.items.size())) {
+            return LB_ERR;
+        }
+        const std::string &item = control.items[index];
+        if (message == LB_GETTEXT) {
+            std::memcpy(reinterpret_cast<char *>(lParam), item.c_str(), item.size() + 1);
+        }
+        return static_cast<LRESULT>(item.size());
+    }
+    case BM_CLICK:
+        if (IsClass(control, "BUTTON")) {
+            CallProcedure(owner, WM_COMMAND, static_cast<WPARAM>(control.layout.id & 0xFFFF),
+                          reinterpret_cast<LPARAM>(control.window));
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg{};
+    msg.hwnd = window;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    queue.push_back(msg);
+}
+
+void Destroy(Window *window) {
+    if (!window->alive) {
+        return;
+    }
+    CallProcedure(window, WM_DESTROY, 0, 0);
+    window->alive = false;
+    window->visible = false;
+}
+
+} // namespace
+
+void ResetWindows() {
+    templates.clear();
+    windows.clear();
+    queue.clear();
+    quitPosted = false;
+    quitCode = 0;
+    dialogCreationFails = false;
+    iconLoadFails = false;
+    messageHook = nullptr;
+    answers.clear();
+    boxes.clear();
+    nextWindow = 0x20000;
+}
+
+void DefineDialog(int templateId, const std::vector<ControlSpec> &controls) {
+    templates[templateId] = controls;
+}
+void FailDialogCreation(bool on) { dialogCreationFails = on; }
+void FailIconLoad(bool on) { iconLoadFails = on; }
+
+HWND LastDialog() { return windows.empty() ? nullptr : windows.back()->handle; }
+bool WindowExists(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->alive;
+}
+bool IsVisible(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->visible;
+}
+int ShownWith(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window == nullptr ? -1 : window->shownWith;
+}
+bool WasUpdated(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->updated;
+}
+HICON BigIcon(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window == nullptr ? nullptr : window->bigIcon;
+}
+bool BigIconSet(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->bigIconSet;
+}
+bool SmallIconSet(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->smallIconSet;
+}
+HICON IconHandle(int resourceId) { return reinterpret_cast<HICON>(0x30000 + resourceId); }
+
+std::string ControlText(HWND dialog, int id) {
+    Control *control = FindControl(dialog, id);
+    return control == nullptr ? std::string() : control->text;
+}
+std::pair<int, int> EditSelection(HWND dialog, int id) {
+    Control *control = FindControl(dialog, id);
+    return control == nullptr ? std::make_pair(-1, -1) : control->editSelection;
+}
+std::vector<std::string> ListItems(HWND dialog, int id) {
+    Control *control = FindControl(dialog, id);
+    return control == nullptr ? std::vector<std::string>() : control->items;
+}
+int ListSelection(HWND dialog, int id) {
+    Control *control = FindControl(dialog, id);
+    return control == nullptr ? LB_ERR : control->selection;
+}
+int FocusedControl(HWND dialog) {
+    Window *window = FindWindow(dialog);
+    return window == nullptr ? 0 : window->focus;
+}
+
+void PostKey(HWND window, WPARAM key) {
+    Post(window, WM_KEYDOWN, key, 0);
+    Post(window, WM_KEYUP, key, 0);
+}
+void PostClose(HWND window) { Post(window, WM_CLOSE, 0, 0); }
+void PostCommand(HWND window, int id) { Post(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
+void OnEachMessage(void (*hook)(HWND)) { messageHook = hook; }
+
+void ScriptMessageBoxAnswer(int answer) { answers.push_back(answer); }
+const std::vector<MessageBoxCall> &MessageBoxes() { return boxes; }
+
+} // namespace sim
+
+using namespace sim;
+
+HWND WINAPI CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGPROC procedure,
+                               LPARAM initParam) {
+    int templateId = static_cast<int>(reinterpret_cast<uintptr_t>(templateName));
+    LogCall("CreateDialogParamA", std::to_string(templateId) + " " +
+                                      Hex(reinterpret_cast<uintptr_t>(parent)) + " " +
+                                      std::to_string(initParam));
+    auto found = templates.find(templateId);
+    if (dialogCreationFails || found == templates.end()) {
+        return nullptr;
+    }
+    auto window = std::make_unique<Window>();
+    window->handle = NewHandle();
+    window->procedure = procedure;
+    for (const ControlSpec &layout : found->second) {
+        Control control;
+        control.layout = layout;
+        control.window = NewHandle();
+        control.text = layout.text;
+        window->controls.push_back(control);
+    }
+    windows.push_back(std::move(window));
+    Window *dialog = windows.back().get();
+    // WM_INITDIALOG arrives before the call returns; TRUE lets the system give the focus to
+    // the first control that takes it.
+    INT_PTR result = CallProcedure(dialog, WM_INITDIALOG, 0, initParam);
+    if (result != FALSE) {
+        for (const Control &control : dialog->controls) {
+            if ((control.layout.style & WS_TABSTOP) != 0) {
+                dialog->focus = control.layout.id;
+                break;
+            }
+        }
+    }
+    return dialog->handle;
+}
+
+HICON WINAPI LoadIconA(HINSTANCE, LPCSTR name) {
+    int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
+    LogCall("LoadIconA", std::to_string(id));
+    return iconLoadFails ? nullptr : IconHandle(id);
+}
+
+LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    LogCall("SendMessageA", Hex(message) + " " + Hex(wParam));
+    Window *window = FindWindow(handle);
+    if (window != nullptr) {
+        if (!window->alive) {
+            return 0;
+        }
+        if (message == WM_SETICON) {
+            HICON previous = wParam == ICON_BIG ? window->bigIcon : nullptr;
+            if (wParam == ICON_BIG) {
+                window->bigIcon = reinterpret_cast<HICON>(lParam);
+                window->bigIconSet = true;
+            } else {
+                window->smallIconSet = true;
+            }
+            return reinterpret_cast<LRESULT>(previous);
+        }
+        return CallProcedure(window, message, wParam, lParam);
+    }
+    Window *owner = nullptr;
+    Control *control = FindControlByHandle(handle, &owner);
+    if (control == nullptr) {
+        Fault("SendMessageA to a window that does not exist");
+        return 0;
+    }
+    return ControlMessage(owner, *control, message, wParam, lParam);
+}
+
+BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    LogCall("PostMessageA", Hex(message));
+    Post(handle, message, wParam, lParam);
+    return TRUE;
+}
+
+LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam,
+                                   LPARAM lParam) {
+    LogCall("SendDlgItemMessageA", std::to_string(id) + " " + Hex(message) + " " + Hex(wParam));
+    Window *window = FindWindow(dialog);
+    Control *control = FindControl(dialog, id);
+    if (window == nullptr || !window->alive || control == nullptr) {
+        Fault("SendDlgItemMessageA to control " + std::to_string(id) + " that does not exist");
+        return 0;
+    }
+    return ControlMessage(window, *control, message, wParam, lParam);
+}
+
+HWND WINAPI GetDlgItem(HWND dialog, int id) {
+    Control *control = FindControl(dialog, id);
+    return control == nullptr ? nullptr : control->window;
+}
+
+BOOL WINAPI ShowWindow(HWND handle, int show) {
+    LogCall("ShowWindow", std::to_string(show));
+    Window *window = FindWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    bool wasVisible = window->visible;
+    window->visible = show != SW_HIDE;
+    window->shownWith = show;
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle) {
+    LogCall("UpdateWindow");
+    Window *window = FindWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    window->updated = true;
+    return TRUE;
+}
+
+BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
+    if (messageHook != nullptr && LastDialog() != nullptr) {
+        messageHook(LastDialog());
+    }
+    if (!queue.empty()) {
+        *msg = queue.front();
+        queue.pop_front();
+        LogCall("GetMessageA", Hex(msg->message));
+        return TRUE;
+    }
+    std::memset(msg, 0, sizeof *msg);
+    msg->message = WM_QUIT;
+    if (quitPosted) {
+        msg->wParam = static_cast<WPARAM>(quitCode);
+    } else {
+        Fault("the message loop waits for a message that never comes");
+        msg->wParam = kQueueRanDry;
+    }
+    LogCall("GetMessageA", Hex(WM_QUIT));
+    return FALSE;
+}
+
+// Enter and Escape become the dialog's IDOK and IDCANCEL commands (Enter on a focused push
+// button presses that button); every other message for the dialog or its controls is
+// delivered to it.
+BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
+    LogCall("IsDialogMessageA", Hex(msg->message));
+    Window *window = FindWindow(dialog);
+    if (window == nullptr || !window->alive) {
+        return FALSE;
+    }
+    Window *owner = nullptr;
+    Control *control = FindControlByHandle(msg->hwnd, &owner);
+    if (msg->hwnd != dialog && (control == nullptr || owner != window)) {
+        return FALSE;
+    }
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
+        int command = msg->wParam == VK_ESCAPE ? IDCANCEL : IDOK;
+        if (msg->wParam == VK_RETURN) {
+            Control *focused = FindControl(dialog, window->focus);
+            if (focused != nullptr && IsClass(*focused, "BUTTON") &&
+                (focused->layout.style & 0x0F) == BS_PUSHBUTTON) {
+                command = focused->layout.id;
+            }
+        }
+        CallProcedure(window, WM_COMMAND, static_cast<WPARAM>(command & 0xFFFF), 0);
+        return TRUE;
+    }
+    if (msg->message == WM_KEYUP) {
+        return TRUE;
+    }
+    if (control != nullptr) {
+        ControlMessage(window, *control, msg->message, msg->wParam, msg->lParam);
+    } else {
+        CallProcedure(window, msg->message, msg->wParam, msg->lParam);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI TranslateMessage(const MSG *msg) {
+    LogCall("TranslateMessage", Hex(msg->message));
+    return FALSE;
+}
+
+LRESULT WINAPI DispatchMessageA(const MSG *msg) {
+    LogCall("DispatchMessageA", Hex(msg->message));
+    Window *window = FindWindow(msg->hwnd);
+    if (window != nullptr && window->alive) {
+        return CallProcedure(window, msg->message, msg->wParam, msg->lParam);
+    }
+    return 0;
+}
+
+BOOL WINAPI DestroyWindow(HWND handle) {
+    LogCall("DestroyWindow");
+    Window *window = FindWindow(handle);
+    if (window == nullptr || !window->alive) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    Destroy(window);
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int code) {
+    LogCall("PostQuitMessage", std::to_string(code));
+    quitPosted = true;
+    quitCode = code;
+}
+
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
+    LogCall("MessageBoxA", Quote(text) + " " + Quote(caption) + " " + Hex(flags));
+    boxes.push_back({owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, flags});
+    if (!answers.empty()) {
+        int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    if ((flags & 0x0F) == MB_OK) {
+        return IDOK;
+    }
+    Fault(std::string("a message box that no test answers: ") + (text == nullptr ? "" : text));
+    return IDNO;
+}
+
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, int, int, int,
+                            int, HWND, HMENU, HINSTANCE, LPVOID) {
+    LogCall("CreateWindowExA", Quote(className));
+    // A lone control in a window of its own, reachable through SendMessageA.
+    auto window = std::make_unique<Window>();
+    window->handle = NewHandle();
+    window->procedure = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    Control control;
+    control.layout = {0, className == nullptr ? "" : className, style, text == nullptr ? "" : text};
+    control.window = NewHandle();
+    control.text = control.layout.text;
+    window->controls.push_back(control);
+    HWND handle = control.window;
+    windows.push_back(std::move(window));
+    return handle;
+}

@@ -1,0 +1,107 @@
+// The probe's window: it fills its report while the dialog is created, then only shows it.
+#include "sysprobe/window.h"
+
+#include "sysprobe/clock.h"
+#include "sysprobe/hardware.h"
+#include "sysprobe/resource.h"
+#include "sysprobe/title_keys.h"
+#include "sysprobe/version.h"
+
+namespace {
+
+// Written only by WinMain.
+HINSTANCE programInstance;
+HWND probeDialog;
+
+const int kReportBufferSize = MAX_PATH;
+const int kDisplayWidth = 1024;
+const int kDisplayHeight = 768;
+
+const int kTextFields[] = {IDC_VERSION,   IDC_PROCESSOR,    IDC_MEMORY,       IDC_SOUND,
+                           IDC_FREE_DISK, IDC_DISPLAY_MODE, IDC_CAPTURE_CODEC};
+
+void SetField(HWND dialog, int id, const char *text) {
+    SendDlgItemMessageA(dialog, id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+void SetNumberField(HWND dialog, int id, char *buffer, int value) {
+    wsprintfA(buffer, "%d", value);
+    SetField(dialog, id, buffer);
+}
+
+void SetYesNoField(HWND dialog, int id, bool yes) { SetField(dialog, id, yes ? "Oui" : "Non"); }
+
+} // namespace
+
+void FillProbeReport(HWND dialog) {
+    StringList titleKeys;
+    char buffer[kReportBufferSize];
+    WindowsVersionCode code;
+
+    for (int id : kTextFields) {
+        SetField(dialog, id, "");
+    }
+
+    DescribeWindowsVersion(buffer, &code);
+    SetField(dialog, IDC_VERSION, buffer);
+    SendDlgItemMessageA(dialog, IDC_VERSION, EM_SETSEL, 0, 0);
+
+    SetNumberField(dialog, IDC_PROCESSOR, buffer, MeasureProcessorMhz());
+    SetNumberField(dialog, IDC_MEMORY, buffer, static_cast<int>(GetInstalledMemoryMb()));
+    SetYesNoField(dialog, IDC_SOUND, HasSoundDevice());
+    SetNumberField(dialog, IDC_FREE_DISK, buffer, GetFreeDiskMb());
+
+    if (TestDisplayMode(kDisplayWidth, kDisplayHeight, 32) == 0) {
+        SetField(dialog, IDC_DISPLAY_MODE, "1024 X 768 X 32 disponible");
+    } else if (TestDisplayMode(kDisplayWidth, kDisplayHeight, 16) == 0) {
+        SetField(dialog, IDC_DISPLAY_MODE, "1024 X 768 X 16 disponible");
+    }
+
+    SetYesNoField(dialog, IDC_CAPTURE_CODEC, HasCaptureCodec());
+
+    ListTitleKeys(titleKeys);
+    HANDLE heap = GetProcessHeap();
+    for (int i = 0; i < titleKeys.Count(); ++i) {
+        SendDlgItemMessageA(dialog, IDC_TITLE_KEYS, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(titleKeys.At(i)));
+        HeapFree(heap, 0, titleKeys.At(i));
+    }
+}
+
+INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        FillProbeReport(dialog);
+        return TRUE;
+    case WM_CLOSE:
+        DestroyWindow(dialog);
+        return TRUE;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    programInstance = instance;
+    probeDialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_PROBE), nullptr,
+                                     ProbeDialogProc, 0);
+    if (probeDialog == nullptr) {
+        return 0;
+    }
+    HICON icon = LoadIconA(programInstance, MAKEINTRESOURCE(IDI_PROBE));
+    SendMessageA(probeDialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    ShowWindow(probeDialog, showCommand);
+    UpdateWindow(probeDialog);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        if (!IsDialogMessageA(probeDialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
