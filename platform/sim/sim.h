@@ -151,3 +151,5 @@ void ScriptMessageBoxAnswer(int answer);
 const std::vector<MessageBoxCall> &MessageBoxes();
 
 } // namespace sim
+
+#include "platform/sim/hardware.h"
