@@ -28,3 +28,7 @@ endforeach()
 
 add_subdirectory(tests/unit)
 add_subdirectory(tests/conformance)
+
+# The icons are made by a script: the committed files must be what it makes.
+add_test(NAME icons COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/icons_test.py
+                            ${CMAKE_SOURCE_DIR})

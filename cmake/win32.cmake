@@ -15,13 +15,24 @@ set(PLATFORM_WIN32_SOURCES
     ${CMAKE_SOURCE_DIR}/platform/win32/crt.cpp
     ${CMAKE_SOURCE_DIR}/platform/win32/machine.cpp)
 
-# program: name; LIBS: the system libraries it imports.
+# The version number, from the header the resource scripts include.
+file(STRINGS ${CMAKE_SOURCE_DIR}/common/version.h version_lines REGEX "#define PROJECT_VERSION_TEXT")
+string(REGEX REPLACE ".*\"(.*)\".*" "\\1" PROJECT_VERSION_TEXT "${version_lines}")
+set(PROJECT_VERSION_FULL ${PROJECT_VERSION_TEXT}.0)
+
+# program: name; LIBS: the system libraries it imports; DESCRIPTION and LEVEL: its manifest's
+# description (XML text) and requested execution level.
 function(add_windows_program program)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DESCRIPTION;LEVEL" "LIBS" ${ARGN})
+  set(MANIFEST_NAME ${program})
+  set(MANIFEST_DESCRIPTION ${ARG_DESCRIPTION})
+  set(MANIFEST_LEVEL ${ARG_LEVEL})
+  configure_file(${CMAKE_SOURCE_DIR}/common/program.manifest.in
+                 ${CMAKE_BINARY_DIR}/manifests/${program}.manifest @ONLY)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${program}/*.cpp)
   add_executable(${program} WIN32 ${sources} ${CMAKE_SOURCE_DIR}/common/text.cpp
                  ${PLATFORM_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/${program}/${program}.rc)
-  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/manifests)
   target_compile_options(${program} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROGRAM_WIN32_FLAGS}>)
   target_link_options(${program} PRIVATE ${PROGRAM_WIN32_LINK})
   # libgcc supplies the 64-bit division helpers; it imports nothing.
@@ -29,9 +40,13 @@ function(add_windows_program program)
   set_target_properties(${program} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
-add_windows_program(sysprobe LIBS kernel32 user32 advapi32 winmm)
+# The probe only reads; the remover removes below Program Files and HKEY_LOCAL_MACHINE, which
+# an unelevated process cannot, and undeclared it would run virtualised and fail silently.
+add_windows_program(sysprobe LIBS kernel32 user32 advapi32 winmm
+                    DESCRIPTION Testeur LEVEL asInvoker)
 if(EXISTS ${CMAKE_SOURCE_DIR}/purger/purger.rc)
-  add_windows_program(purger LIBS kernel32 user32 advapi32)
+  add_windows_program(purger LIBS kernel32 user32 advapi32
+                      DESCRIPTION "D&#233;sinstalleur" LEVEL requireAdministrator)
 endif()
 
 # GoogleTest from Debian's sources, built with this toolchain.
@@ -44,3 +59,8 @@ add_subdirectory(tests/conformance)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()
+
+# The programs as files: format, size, imports, resources.
+add_test(NAME program_files
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/check_programs.py
+                 --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR})

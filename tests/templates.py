@@ -1,0 +1,57 @@
+"""The two programs' dialog templates as a person designed them, written out by hand: what the
+resource checks compare the built files with, and what the end-to-end tests compare the live
+windows with."""
+
+WS_CHILD_VISIBLE = 0x50000000
+FIELD = 0x50800880   # read-only edit field
+LABEL = 0x50020000   # left-aligned static with WS_GROUP
+GROUP = 0x50000007   # group box
+WS_EX_STATICEDGE = 0x00020000
+
+# (id, class, text, x, y, width, height, style, extended style), in z-order.
+PROBE_ITEMS = [
+    (1001, "EDIT", "", 47, 18, 176, 12, FIELD, 0),
+    (-1, "BUTTON", "Windows", 7, 7, 223, 31, GROUP, 0),
+    (-1, "STATIC", "Version:", 20, 19, 26, 8, LABEL, 0),
+    (1002, "EDIT", "", 60, 53, 30, 12, FIELD, 0),
+    (-1, "BUTTON", "Mat\xe9riel", 7, 42, 223, 74, GROUP, 0),
+    (-1, "STATIC", "Processeur:", 21, 55, 38, 8, LABEL, 0),
+    (-1, "STATIC", "MHz", 92, 55, 14, 8, LABEL, 0),
+    (-1, "STATIC", "M\xe9moire vive:", 21, 68, 45, 8, LABEL, 0),
+    (1003, "EDIT", "", 67, 67, 30, 12, FIELD, 0),
+    (-1, "STATIC", "Mb", 99, 69, 10, 8, LABEL, 0),
+    (-1, "STATIC", "Carte de son:", 21, 83, 44, 8, LABEL, 0),
+    (1005, "EDIT", "", 67, 81, 30, 12, FIELD, 0),
+    (-1, "BUTTON", "Autre", 7, 120, 223, 70, GROUP, 0),
+    (-1, "STATIC", "Mode d'affichage:", 21, 133, 58, 8, LABEL, 0),
+    (-1, "STATIC", "Codec TechSmith:", 21, 147, 57, 8, LABEL, 0),
+    (1007, "EDIT", "", 79, 131, 144, 12, FIELD, 0),
+    (-1, "STATIC", "Cl\xe9s Lu Var\xe9no:", 21, 166, 58, 8, LABEL, 0),
+    (1009, "EDIT", "", 79, 145, 30, 12, FIELD, 0),
+    (1011, "LISTBOX", "", 80, 159, 110, 24, 0x50A01103, 0),
+    (-1, "STATIC", "Les Productions Lu Var\xe9no Inc.", 0, 198, 239, 11, 0x50020001,
+     WS_EX_STATICEDGE),
+    (-1, "STATIC", "Espace Disponible:", 21, 97, 60, 8, LABEL, 0),
+    (1006, "EDIT", "", 82, 96, 45, 12, FIELD, 0),
+    (-1, "STATIC", "Mo", 129, 98, 10, 8, LABEL, 0),
+]
+
+PROBE = dict(
+    language=0x0C0C, title="Testeur", style=0x80CA08C8, ex_style=0x00040000,
+    x=0, y=0, cx=239, cy=209, font=(8, 400, 0, 1, "MS Shell Dlg"), items=PROBE_ITEMS,
+    icon=106, icon_images=[(48, 48, 8)],
+)
+
+REMOVER_ITEMS = [
+    (1002, "BUTTON", "D\xe9sinstaller", 66, 104, 69, 12, 0x50010000, 0),
+    (1001, "LISTBOX", "", 11, 7, 179, 93, 0x50A11103, 0),
+    (-1, "STATIC", "Les Productions Lu Var\xe9no Inc.", 0, 121, 201, 10, 0x50020001,
+     WS_EX_STATICEDGE),
+]
+
+REMOVER = dict(
+    language=0x040C, title="D\xe9sinstalleur", style=0x80CA08C0, ex_style=0,
+    x=0, y=0, cx=201, cy=130, font=(12, 400, 0, 0, "Arial"), items=REMOVER_ITEMS,
+    icon=103, icon_images=[(16, 16, 4), (16, 16, 24), (16, 16, 32), (32, 32, 4), (32, 32, 8),
+                           (48, 48, 8)],
+)
