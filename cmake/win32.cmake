@@ -64,3 +64,9 @@ endif()
 add_test(NAME program_files
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/check_programs.py
                  --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR})
+
+# The same sources give the same bytes in another build folder.
+add_test(NAME reproducible_build
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/check_reproducible.sh ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR})
+set_tests_properties(reproducible_build PROPERTIES TIMEOUT 600)
