@@ -23,9 +23,10 @@ set(PROJECT_VERSION_FULL ${PROJECT_VERSION_TEXT}.0)
 # program: name; LIBS: the system libraries it imports; DESCRIPTION and LEVEL: its manifest's
 # description (XML text) and requested execution level.
 function(add_windows_program program)
-  cmake_parse_arguments(ARG "" "DESCRIPTION;LEVEL" "LIBS" ${ARGN})
+  # PARSE_ARGV keeps the semicolon of the description's character reference.
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION;LEVEL" "LIBS")
   set(MANIFEST_NAME ${program})
-  set(MANIFEST_DESCRIPTION ${ARG_DESCRIPTION})
+  set(MANIFEST_DESCRIPTION "${ARG_DESCRIPTION}")
   set(MANIFEST_LEVEL ${ARG_LEVEL})
   configure_file(${CMAKE_SOURCE_DIR}/common/program.manifest.in
                  ${CMAKE_BINARY_DIR}/manifests/${program}.manifest @ONLY)
@@ -33,6 +34,8 @@ function(add_windows_program program)
   add_executable(${program} WIN32 ${sources} ${CMAKE_SOURCE_DIR}/common/text.cpp
                  ${PLATFORM_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/${program}/${program}.rc)
   target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/manifests)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/${program}/${program}.rc PROPERTIES
+      OBJECT_DEPENDS "${CMAKE_BINARY_DIR}/manifests/${program}.manifest;${CMAKE_SOURCE_DIR}/${program}/${program}.ico;${CMAKE_SOURCE_DIR}/common/version.h")
   target_compile_options(${program} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${PROGRAM_WIN32_FLAGS}>)
   target_link_options(${program} PRIVATE ${PROGRAM_WIN32_LINK})
   # libgcc supplies the 64-bit division helpers; it imports nothing.

@@ -19,6 +19,8 @@ class StringList {
     char *&At(int i);
 
   private:
+    void ShrinkInPlace(int n);
+
     char ***index_;
     int count_;
 };

@@ -16,6 +16,8 @@ HWND probeDialog;
 const int kReportBufferSize = MAX_PATH;
 const int kDisplayWidth = 1024;
 const int kDisplayHeight = 768;
+const int kTrueColourBits = 32;
+const int kHighColourBits = 16;
 
 const int kTextFields[] = {IDC_VERSION,   IDC_PROCESSOR,    IDC_MEMORY,       IDC_SOUND,
                            IDC_FREE_DISK, IDC_DISPLAY_MODE, IDC_CAPTURE_CODEC};
@@ -51,9 +53,9 @@ void FillProbeReport(HWND dialog) {
     SetYesNoField(dialog, IDC_SOUND, HasSoundDevice());
     SetNumberField(dialog, IDC_FREE_DISK, buffer, GetFreeDiskMb());
 
-    if (TestDisplayMode(kDisplayWidth, kDisplayHeight, 32) == 0) {
+    if (TestDisplayMode(kDisplayWidth, kDisplayHeight, kTrueColourBits) == 0) {
         SetField(dialog, IDC_DISPLAY_MODE, "1024 X 768 X 32 disponible");
-    } else if (TestDisplayMode(kDisplayWidth, kDisplayHeight, 16) == 0) {
+    } else if (TestDisplayMode(kDisplayWidth, kDisplayHeight, kHighColourBits) == 0) {
         SetField(dialog, IDC_DISPLAY_MODE, "1024 X 768 X 16 disponible");
     }
 

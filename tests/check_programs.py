@@ -73,8 +73,8 @@ class ProgramFile(unittest.TestCase):
 
     @each_program
     def test_imports_only_the_system_libraries_it_uses(self, name, expected, image, path):
-        imports = image.imports()
-        self.assertEqual(set(imports), expected["dlls"])
+        imports = {dll.upper(): names for dll, names in image.imports().items()}
+        self.assertEqual(set(imports), {dll.upper() for dll in expected["dlls"]})
         functions = {f for names in imports.values() for f in names}
         if not expected["may_load_libraries"]:
             self.assertFalse(functions & {"LoadLibraryA", "LoadLibraryExA", "GetProcAddress",

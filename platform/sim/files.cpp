@@ -341,7 +341,12 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    Node *folder = Through(Lookup(folderPath.empty() ? "." : folderPath), 8);
+    Node *named = Lookup(folderPath.empty() ? "." : folderPath);
+    if (named != nullptr && named->attributesUnreadable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    Node *folder = Through(named, 8);
     if (folder == nullptr || !folder->IsFolder()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
@@ -403,7 +408,12 @@ BOOL WINAPI FindClose(HANDLE handle) {
 
 DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     LogCall("GetFileAttributesA", Quote(path));
-    Node *node = Lookup(path == nullptr ? "" : path);
+    std::string text = path == nullptr ? "" : path;
+    Node *node = Lookup(text);
+    // As under Wine: with a trailing backslash, a link to a folder answers for its target.
+    if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
+        node = Through(node, 8);
+    }
     if (node == nullptr) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
@@ -454,7 +464,7 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if ((node->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    if ((node->attributes & FILE_ATTRIBUTE_READONLY) != 0 || node->attributesUnreadable) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -473,7 +483,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
         SetLastError(ERROR_DIRECTORY_NAME);
         return FALSE;
     }
-    if (node->parent == nullptr || node->refusesDeletion ||
+    if (node->parent == nullptr || node->refusesDeletion || node->attributesUnreadable ||
         (node->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         SetLastError(node->refusesDeletion ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
         return FALSE;

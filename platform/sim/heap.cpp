@@ -12,6 +12,7 @@ const uintptr_t kProcessHeap = 0x00140000;
 std::map<void *, SIZE_T> liveBlocks;
 int allocations = 0;
 int frees = 0;
+int failAfter = -1; // allocations to go before one fails; -1: none fails
 
 } // namespace
 
@@ -22,7 +23,10 @@ void ResetHeap() {
     liveBlocks.clear();
     allocations = 0;
     frees = 0;
+    failAfter = -1;
 }
+
+void FailHeapAllocationAfter(int count) { failAfter = count; }
 
 int LiveHeapBlocks() { return static_cast<int>(liveBlocks.size()); }
 int HeapAllocations() { return allocations; }
@@ -39,6 +43,9 @@ LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     if (heap != GetProcessHeap()) {
         Fault("HeapAlloc on a heap that is not the process heap");
         return nullptr;
+    }
+    if (failAfter >= 0 && failAfter-- == 0) {
+        return nullptr; // scripted: the heap is exhausted, once
     }
     void *block = std::malloc(bytes == 0 ? 1 : bytes);
     if ((flags & HEAP_ZERO_MEMORY) != 0) {

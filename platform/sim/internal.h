@@ -15,6 +15,9 @@ void ResetFiles();
 void ResetClock();
 void ResetWindows();
 void ResetHardware();
+// Called by ResetHardware: the libraries first, then the processor and its clocks.
+void ResetLibraries();
+void ResetMachine();
 void ResetLastError();
 
 // Case folding for names: ASCII letters and the Windows-1252 accented letters, as the

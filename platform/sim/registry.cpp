@@ -300,7 +300,7 @@ LONG WINAPI RegCloseKey(HKEY key) {
 }
 
 LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
-                             LPBYTE data, LPDWORD size) {
+                             LPBYTE buffer, LPDWORD size) {
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
@@ -310,7 +310,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
-    if (reserved != nullptr || (data != nullptr && size == nullptr)) {
+    if (reserved != nullptr || (buffer != nullptr && size == nullptr)) {
         return ERROR_INVALID_PARAMETER;
     }
     LONG failure = Scripted(queryFailures, FailureKey(hive, path, name));
@@ -325,11 +325,18 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     if (type != nullptr) {
         *type = value->type;
     }
-    DWORD needed = static_cast<DWORD>(value->data.size());
+    // Text read through the ANSI call always comes with its terminator, even when it was
+    // stored without one.
+    std::string data = value->data;
+    bool text = value->type == REG_SZ || value->type == REG_EXPAND_SZ;
+    if (text && (data.empty() || data.back() != '\0')) {
+        data += '\0';
+    }
+    DWORD needed = static_cast<DWORD>(data.size());
     if (size == nullptr) {
         return ERROR_SUCCESS;
     }
-    if (data == nullptr) {
+    if (buffer == nullptr) {
         *size = needed;
         return ERROR_SUCCESS;
     }
@@ -337,7 +344,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
         *size = needed;
         return ERROR_MORE_DATA;
     }
-    std::memcpy(data, value->data.data(), needed);
+    std::memcpy(buffer, data.data(), needed);
     *size = needed;
     return ERROR_SUCCESS;
 }

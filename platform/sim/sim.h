@@ -76,12 +76,14 @@ void MakeDir(const std::string &path);  // with its missing parents
 void MakeFile(const std::string &path, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE,
               const std::string &content = std::string());
 // A link (junction or symbolic link) to another folder or file: its attributes carry
-// FILE_ATTRIBUTE_REPARSE_POINT; listing through it shows the target's entries.
+// FILE_ATTRIBUTE_REPARSE_POINT; listing through it shows the target's entries, and asking its
+// attributes with a trailing backslash answers for the target.
 void MakeLink(const std::string &path, const std::string &target);
 void SetAttributes(const std::string &path, DWORD attributes);
 // The entry refuses deletion (in use), whatever its attributes.
 void RefuseDeletion(const std::string &path);
-// GetFileAttributesA on the entry fails; a search still lists it.
+// The entry denies access: GetFileAttributesA on it fails, and so do searching inside it and
+// deleting it; a search of its folder still lists it with its attributes.
 void MakeAttributesUnreadable(const std::string &path);
 bool Exists(const std::string &path);
 DWORD Attributes(const std::string &path);  // INVALID_FILE_ATTRIBUTES when missing
@@ -135,9 +137,12 @@ const int kQueueRanDry = 0x0BAD;
 void PostKey(HWND window, WPARAM key); // WM_KEYDOWN then WM_KEYUP
 void PostClose(HWND window);
 void PostCommand(HWND window, int id);
-// Called once with the dialog before each message is handed out, so a test can act
-// between messages; null for none.
+// Called with the dialog before each message is handed out while the dialog exists, so a
+// test can act between messages; null for none.
 void OnEachMessage(void (*hook)(HWND));
+// Called with the dialog when the program waits for a message and none is queued, as a person
+// acts on a window that is idle; what it posts is served next. Null for none.
+void OnIdle(void (*hook)(HWND));
 
 // Message boxes: each answer scripted in order. An unscripted box with more than an OK button
 // is a fault and answers IDNO.

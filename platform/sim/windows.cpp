@@ -42,9 +42,11 @@ int quitCode = 0;
 bool dialogCreationFails = false;
 bool iconLoadFails = false;
 void (*messageHook)(HWND) = nullptr;
+void (*idleHook)(HWND) = nullptr;
 std::deque<int> answers;
 std::vector<MessageBoxCall> boxes;
 uintptr_t nextWindow = 0x20000;
+const DWORD kDefaultPushButton = 0x1; // BS_DEFPUSHBUTTON
 
 HWND NewHandle() {
     nextWindow += 0x10;
@@ -205,6 +207,7 @@ void ResetWindows() {
     dialogCreationFails = false;
     iconLoadFails = false;
     messageHook = nullptr;
+    idleHook = nullptr;
     answers.clear();
     boxes.clear();
     nextWindow = 0x20000;
@@ -275,6 +278,7 @@ void PostKey(HWND window, WPARAM key) {
 void PostClose(HWND window) { Post(window, WM_CLOSE, 0, 0); }
 void PostCommand(HWND window, int id) { Post(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
 void OnEachMessage(void (*hook)(HWND)) { messageHook = hook; }
+void OnIdle(void (*hook)(HWND)) { idleHook = hook; }
 
 void ScriptMessageBoxAnswer(int answer) { answers.push_back(answer); }
 const std::vector<MessageBoxCall> &MessageBoxes() { return boxes; }
@@ -399,8 +403,12 @@ BOOL WINAPI UpdateWindow(HWND handle) {
 }
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
-    if (messageHook != nullptr && LastDialog() != nullptr) {
+    if (messageHook != nullptr && WindowExists(LastDialog())) {
         messageHook(LastDialog());
+    }
+    // A quit message comes only once nothing else is queued; before it, the person acts.
+    if (queue.empty() && !quitPosted && idleHook != nullptr && LastDialog() != nullptr) {
+        idleHook(LastDialog());
     }
     if (!queue.empty()) {
         *msg = queue.front();
@@ -420,8 +428,9 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     return FALSE;
 }
 
-// Enter and Escape become the dialog's IDOK and IDCANCEL commands (Enter on a focused push
-// button presses that button); every other message for the dialog or its controls is
+// Enter and Escape become WM_COMMAND for the dialog, as its default handling sends them: Escape
+// IDCANCEL, Enter the id of the template's default push button or else IDOK (a push button that
+// merely has the focus is not pressed). Every other message for the dialog or its controls is
 // delivered to it.
 BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     LogCall("IsDialogMessageA", Hex(msg->message));
@@ -437,10 +446,12 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE)) {
         int command = msg->wParam == VK_ESCAPE ? IDCANCEL : IDOK;
         if (msg->wParam == VK_RETURN) {
-            Control *focused = FindControl(dialog, window->focus);
-            if (focused != nullptr && IsClass(*focused, "BUTTON") &&
-                (focused->layout.style & 0x0F) == BS_PUSHBUTTON) {
-                command = focused->layout.id;
+            for (const Control &candidate : window->controls) {
+                if (IsClass(candidate, "BUTTON") &&
+                    (candidate.layout.style & 0x0F) == kDefaultPushButton) {
+                    command = candidate.layout.id;
+                    break;
+                }
             }
         }
         CallProcedure(window, WM_COMMAND, static_cast<WPARAM>(command & 0xFFFF), 0);

@@ -90,7 +90,7 @@ class RegistryQuery : public Scratch {};
 
 TEST_F(RegistryQuery, SizeRulesOfValueQueries) {
     SetString("Text", "LANMANNT"); // 9 bytes with the terminator
-    SetBytes("Raw", REG_SZ, "ABC"); // no terminator stored
+    SetBytes("Raw", REG_SZ, "ABC"); // stored without a terminator
     struct {
         const char *name;
         DWORD offered;
@@ -102,7 +102,7 @@ TEST_F(RegistryQuery, SizeRulesOfValueQueries) {
         {"Text", 9, ERROR_SUCCESS, 9, "LANMANNT"},
         {"Text", 8, ERROR_MORE_DATA, 9, nullptr},
         {"Text", 1, ERROR_MORE_DATA, 9, nullptr},
-        {"Raw", 260, ERROR_SUCCESS, 3, nullptr},
+        {"Raw", 260, ERROR_SUCCESS, 4, "ABC"}, // the terminator is added
         {"Missing", 260, ERROR_FILE_NOT_FOUND, 260, nullptr},
     };
     for (auto c : cases) {

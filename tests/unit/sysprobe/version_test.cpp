@@ -192,10 +192,12 @@ TEST_F(DescribeWindowsVersionTest, FailuresLeaveAnEmptyTextAndCodeZero) {
     }
 }
 
+// The value's type is not asked for: 260 bytes of data with no terminator (binary data here,
+// since text comes with one) are read without reading past them.
 TEST_F(DescribeWindowsVersionTest, ProductTypeOfExactly260BytesWithoutTerminatorIsRead) {
     sim::SetVersion(Record({NT, 4, 0, 1381, "", 0, 0, false}), false);
     sim::SetRegValue(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions",
-                     "ProductType", REG_SZ, std::string(260, 'W'));
+                     "ProductType", REG_BINARY, std::string(260, 'W'));
     WindowsVersionCode code;
     EXPECT_TRUE(Describe(&code));
     EXPECT_STREQ(text_, "Windows Nt 4.0 Version 4.0  (Build 1381) ");

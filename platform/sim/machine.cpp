@@ -1,0 +1,270 @@
+// The simulated processor: the power service's records, process and thread priorities, and
+// the performance and time-stamp counters on virtual time.
+#include "platform/machine.h"
+#include "platform/sim/internal.h"
+
+#include <cstring>
+#include <deque>
+
+namespace sim {
+namespace {
+
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+const LONG kStatusSuccess = 0;
+const LONG kStatusInvalidParameter = static_cast<LONG>(0xC000000D);
+const ULONGLONG kMicrosecondsPerMs = 1000;
+const ULONGLONG kMicrosecondsPerSecond = 1000000;
+const ULONGLONG kMsPerSecond = 1000;
+
+int processors;
+ULONG processorMaxMhz;
+bool powerScripted;
+LONG powerStatus;
+
+DWORD priorityClass;
+int threadPriority;
+bool getClassFails, getThreadFails, setClassFails, setThreadFails;
+
+LONGLONG frequency;
+LONGLONG countsPerRead;
+ULONGLONG countsFromReads; // how far reads have moved the counter beyond virtual time
+int counterReads;
+
+bool hasTimeStampCounter;
+ULONGLONG processorMhz;
+bool tscScripted;
+std::deque<ULONGLONG> tscScript;
+std::vector<TimeStampRead> tscReads;
+
+// The counter's value: virtual milliseconds and the counts reads added.
+ULONGLONG Counts() {
+    unsigned __int128 fromTime = static_cast<unsigned __int128>(Now()) * frequency / kMsPerSecond;
+    return static_cast<ULONGLONG>(fromTime) + countsFromReads;
+}
+
+// The time-stamp counter running at processorMhz from time zero.
+ULONGLONG Cycles() {
+    unsigned __int128 microseconds = static_cast<unsigned __int128>(Now()) * kMicrosecondsPerMs;
+    unsigned __int128 cycles = microseconds * processorMhz;
+    if (frequency > 0) {
+        cycles += static_cast<unsigned __int128>(countsFromReads) * kMicrosecondsPerSecond *
+                  processorMhz / static_cast<ULONGLONG>(frequency);
+    }
+    return static_cast<ULONGLONG>(cycles);
+}
+
+bool ValidClass(DWORD value) {
+    switch (value) {
+    case IDLE_PRIORITY_CLASS:
+    case NORMAL_PRIORITY_CLASS:
+    case HIGH_PRIORITY_CLASS:
+    case REALTIME_PRIORITY_CLASS:
+    case 0x00004000: // BELOW_NORMAL_PRIORITY_CLASS
+    case 0x00008000: // ABOVE_NORMAL_PRIORITY_CLASS
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ValidThreadPriority(int value) {
+    if (value == -15 || value == 15 || (value >= -2 && value <= 2)) {
+        return true;
+    }
+    // The levels between are only for threads of a real-time process.
+    return priorityClass == REALTIME_PRIORITY_CLASS && value >= -7 && value <= 6;
+}
+
+LONG WINAPI CallNtPowerInformationSim(POWER_INFORMATION_LEVEL level, PVOID input,
+                                      ULONG inputLength, PVOID output, ULONG outputLength) {
+    LogCall("CallNtPowerInformation", std::to_string(static_cast<int>(level)) + " " +
+                                          std::to_string(inputLength) + " " +
+                                          std::to_string(outputLength));
+    if (powerScripted && powerStatus != kStatusSuccess) {
+        return powerStatus;
+    }
+    if (level != ProcessorInformation || input != nullptr || inputLength != 0) {
+        return kStatusInvalidParameter;
+    }
+    ULONG needed = static_cast<ULONG>(processors * sizeof(PROCESSOR_POWER_INFORMATION));
+    if (output == nullptr || outputLength < needed) {
+        return kStatusBufferTooSmall;
+    }
+    auto *records = static_cast<PROCESSOR_POWER_INFORMATION *>(output);
+    for (int i = 0; i < processors; ++i) {
+        records[i] = PROCESSOR_POWER_INFORMATION{static_cast<ULONG>(i), processorMaxMhz,
+                                                 processorMaxMhz, processorMaxMhz, 0, 0};
+    }
+    return kStatusSuccess;
+}
+
+} // namespace
+
+void ResetMachine() {
+    processors = 1;
+    processorMaxMhz = 2000;
+    powerScripted = false;
+    powerStatus = kStatusSuccess;
+    priorityClass = NORMAL_PRIORITY_CLASS;
+    threadPriority = THREAD_PRIORITY_NORMAL;
+    getClassFails = getThreadFails = setClassFails = setThreadFails = false;
+    frequency = 3579545;
+    countsPerRead = 36;
+    countsFromReads = 0;
+    counterReads = 0;
+    hasTimeStampCounter = true;
+    processorMhz = 2000;
+    tscScripted = false;
+    tscScript.clear();
+    tscReads.clear();
+    DefineLibrary("powrprof.dll", false);
+    DefineEntryPoint("powrprof.dll", "CallNtPowerInformation",
+                     reinterpret_cast<FARPROC>(
+                         reinterpret_cast<void (*)()>(&CallNtPowerInformationSim)));
+}
+
+void SetProcessors(int count, ULONG maxMhz) {
+    processors = count;
+    processorMaxMhz = maxMhz;
+}
+
+void ScriptPowerStatus(LONG status) {
+    powerScripted = true;
+    powerStatus = status;
+}
+
+DWORD ProcessPriorityClass() { return priorityClass; }
+int ThreadPriority() { return threadPriority; }
+void FailGetPriorityClass(bool on) { getClassFails = on; }
+void FailGetThreadPriority(bool on) { getThreadFails = on; }
+void FailSetPriorityClass(bool on) { setClassFails = on; }
+void FailSetThreadPriority(bool on) { setThreadFails = on; }
+
+void SetPerformanceCounter(LONGLONG counts, LONGLONG perRead) {
+    if (counts < 0 || perRead < 1) {
+        Fault("a performance counter that runs backwards or stands still");
+        return;
+    }
+    frequency = counts;
+    countsPerRead = perRead;
+}
+
+int PerformanceCounterReads() { return counterReads; }
+
+void SetTimeStampCounter(bool present, ULONGLONG mhz) {
+    hasTimeStampCounter = present;
+    processorMhz = mhz;
+}
+
+void ScriptTimeStampReadings(const std::vector<ULONGLONG> &readings) {
+    tscScripted = true;
+    tscScript.assign(readings.begin(), readings.end());
+}
+
+const std::vector<TimeStampRead> &TimeStampReads() { return tscReads; }
+
+} // namespace sim
+
+using namespace sim;
+
+HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }
+HANDLE WINAPI GetCurrentThread(void) { return kCurrentThread; }
+
+DWORD WINAPI GetPriorityClass(HANDLE process) {
+    LogCall("GetPriorityClass");
+    if (process != kCurrentProcess) {
+        Fault("GetPriorityClass on a process other than the current one");
+    }
+    if (getClassFails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    return priorityClass;
+}
+
+BOOL WINAPI SetPriorityClass(HANDLE process, DWORD value) {
+    LogCall("SetPriorityClass", Hex(value));
+    if (process != kCurrentProcess) {
+        Fault("SetPriorityClass on a process other than the current one");
+    }
+    if (setClassFails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!ValidClass(value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    priorityClass = value;
+    return TRUE;
+}
+
+int WINAPI GetThreadPriority(HANDLE thread) {
+    LogCall("GetThreadPriority");
+    if (thread != kCurrentThread) {
+        Fault("GetThreadPriority on a thread other than the current one");
+    }
+    if (getThreadFails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    return threadPriority;
+}
+
+BOOL WINAPI SetThreadPriority(HANDLE thread, int value) {
+    LogCall("SetThreadPriority", std::to_string(value));
+    if (thread != kCurrentThread) {
+        Fault("SetThreadPriority on a thread other than the current one");
+    }
+    if (setThreadFails) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!ValidThreadPriority(value)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    threadPriority = value;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *value) {
+    LogCall("QueryPerformanceFrequency");
+    value->QuadPart = frequency;
+    return frequency != 0 ? TRUE : FALSE;
+}
+
+// Not logged: a spin reads it thousands of times. PerformanceCounterReads counts them.
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *value) {
+    ++counterReads;
+    if (frequency == 0) {
+        value->QuadPart = 0;
+        return FALSE;
+    }
+    value->QuadPart = static_cast<LONGLONG>(Counts());
+    countsFromReads += static_cast<ULONGLONG>(countsPerRead);
+    return TRUE;
+}
+
+bool HasTimeStampCounter() { return hasTimeStampCounter; }
+
+void ReadTimeStampCounter(DWORD *high, DWORD *low) {
+    LogCall("ReadTimeStampCounter");
+    ULONGLONG value = 0;
+    if (!hasTimeStampCounter) {
+        Fault("rdtsc on a processor without a time-stamp counter");
+    } else if (tscScripted) {
+        if (tscScript.empty()) {
+            Fault("the time-stamp counter was read more often than the test scripted");
+        } else {
+            value = tscScript.front();
+            tscScript.pop_front();
+        }
+    } else {
+        value = Cycles();
+    }
+    tscReads.push_back({value, priorityClass, threadPriority});
+    *high = static_cast<DWORD>(value >> 32);
+    *low = static_cast<DWORD>(value);
+}

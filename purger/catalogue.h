@@ -1,0 +1,28 @@
+// The eleven titles the remover knows: where each put its folders, group, shortcut and keys.
+#pragma once
+
+#include "platform/win32.h"
+
+const int kProductCount = 11;
+
+struct ProductRecord {
+    char displayName[MAX_PATH];
+    char installFolder[MAX_PATH];
+    char menuGroup[MAX_PATH];
+    char shortcutName[MAX_PATH];
+    char registryKey[MAX_PATH];
+    BYTE alsoUnaccented;
+};
+
+// The rows in their fixed order, read-only for every user. They are written once, by
+// LoadProductCatalogue, from compact texts: stored as full records, the zero-padded fields
+// would make up most of the program file.
+extern const ProductRecord (&ProductCatalogue)[kProductCount];
+
+// Fills the catalogue; the program calls it before anything reads a row. Calling it again
+// writes the same rows.
+void LoadProductCatalogue();
+
+// Equality of the first count bytes of two texts (less when both end sooner), with only the
+// letters A to Z folded to a to z: accented letters match only themselves, whatever the locale.
+bool SameTextFoldingAscii(const char *a, const char *b, int count);

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Benchmark, not a test: the probe's processor line under Wine against the host's time-stamp-
+counter rate, and the probe's start-up beside an empty dialog program's, in one prefix and one run.
+
+Each of the runs starts sysprobe.exe while a native helper measures the host's counter rate over
+one second; the line's figure is compared with that rate. Wine's power service wants one record
+per processor, so on a machine with several the probe measures the clock itself: three 50 ms
+spins and two 50 ms pauses. The start-up is the time from starting the program to its window
+being shown, for the probe and for empty_dialog.exe, which shows the same frame with nothing
+to fill.
+
+    python3 tests/e2e/bench_clock.py --build build/win32 [--runs 10]
+"""
+
+import argparse
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from winehost import WineHost  # noqa: E402
+
+HERE = Path(__file__).resolve().parent
+PROCESSOR = 1002
+WAIT_MS = 20000
+
+
+def shown(host, ctl, exe, caption, read=None):
+    """Starts the program, waits for its window; returns (seconds to the window, text of read)."""
+    start = time.monotonic()
+    proc = host.start_program(exe)
+    try:
+        ctl("wait", caption, WAIT_MS)
+        seconds = time.monotonic() - start
+        text = ctl("text", read)["text"] if read else None
+        ctl("close")
+        ctl("gone", WAIT_MS)
+        proc.wait(timeout=30)
+        return seconds, text
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawTextHelpFormatter)
+    parser.add_argument("--build", required=True,
+                        help="the win32 build folder (sysprobe.exe, empty_dialog.exe, winctl.exe)")
+    parser.add_argument("--runs", type=int, default=10)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as work, WineHost(Path(args.build).resolve()) as host:
+        helper = Path(work) / "tsc_rate"
+        subprocess.run(["c++", "-O2", "-o", str(helper), str(HERE / "tsc_rate.cpp")], check=True)
+        ctl = host.winctl()
+        probe, empty = host.exe("sysprobe.exe"), host.exe("empty_dialog.exe")
+        shown(host, ctl, probe, "Testeur")  # the first start of a prefix loads more
+        shown(host, ctl, empty, "Vide")
+
+        errors, probe_times, empty_times = [], [], []
+        print("run  processor line  host counter  error")
+        for run in range(1, args.runs + 1):
+            rate = subprocess.Popen([str(helper), "1000"], stdout=subprocess.PIPE, text=True)
+            seconds, line = shown(host, ctl, probe, "Testeur", PROCESSOR)
+            truth = float(rate.communicate()[0])
+            error = abs(int(line) - truth) / truth
+            errors.append(error)
+            probe_times.append(seconds)
+            empty_times.append(shown(host, ctl, empty, "Vide")[0])
+            print("%3d  %10s MHz  %8.1f MHz  %5.2f %%" % (run, line, truth, 100 * error))
+
+        print("largest relative error of the processor line: %.2f %%" % (100 * max(errors)))
+        print("start to window shown, median of %d (min - max):" % args.runs)
+        for name, times in (("sysprobe.exe", probe_times), ("empty_dialog.exe", empty_times)):
+            print("  %-16s %4.0f ms (%.0f - %.0f)" % (name, 1000 * statistics.median(times),
+                                                      1000 * min(times), 1000 * max(times)))
+        print("  difference       %4.0f ms" % (1000 * (statistics.median(probe_times) -
+                                                      statistics.median(empty_times))))
+
+
+if __name__ == "__main__":
+    main()

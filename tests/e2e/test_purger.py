@@ -1,0 +1,329 @@
+#!/usr/bin/env python3
+"""End to end: the remover under Wine, driven through winctl as a person would, on titles that the
+test installs into drive C: and the registry, and checked afterwards on disk and in the registry."""
+
+import argparse
+import contextlib
+import os
+import shutil
+import sys
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import templates  # noqa: E402
+from winehost import WineHost  # noqa: E402
+
+BUILD = None  # set from --build
+
+CAPTION = "Désinstalleur"
+FONT = ("Arial", 12, 400, 0, 0)
+WAIT_MS = 20000
+LIST, BUTTON = 1001, 1002
+IDOK, IDYES, IDNO = 1, 6, 7
+
+CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
+UNINSTALL_KEY = CURRENT_VERSION + r"\Uninstall"
+ACCENTED, UNACCENTED = "Lu Varéno", "Lu Vareno"
+
+# The list's lines in its sorted order.
+SORTED_LINES = [
+    "Dessin et la Retouche de Photos",
+    "Dessin et la Retouche de Photos (téléchargement)",
+    "Le Courrier et la Toile",
+    "Le Courrier et la Toile (téléchargement)",
+    "Orbe Débutant",
+    "Orbe Débutant (téléchargement)",
+    "Orbe Intermédiaire",
+    "Orbe Intermédiaire (téléchargement)",
+    "Tableur",
+    "Version d'Essai",
+    "Version Portable",
+]
+
+# The rows the tests install: display name, install folder, group, shortcut, key.
+BEGINNER = ("Orbe Débutant", "Orbe Débutant", "Orbe Débutant", "Lu Varéno Orbe® Débutant",
+            "LuVareno1")
+BEGINNER_DOWNLOAD = ("Orbe Débutant (téléchargement)", r"Telechargement\orbe1", "",
+                     "Démonstration de Lu Varéno Vitrail® Orbe® Débutant", "")
+MAIL = ("Le Courrier et la Toile", "Le Courrier et la Toile", "Le Courrier et la Toile",
+        "Lu Varéno Le Courrier et la Toile", "LuVareno2")
+
+
+def result_text(count):
+    return "%d composant(s) désinstallé(s)." % count
+
+
+def tree(root, skip_top=()):
+    """Every file, folder and link below root as relative paths; links are not followed."""
+    root = Path(root)
+    found = set()
+    for folder, dirs, names in os.walk(root):
+        here = Path(folder)
+        if here == root:
+            dirs[:] = [d for d in dirs if d.lower() not in skip_top]
+        found.update(str((here / name).relative_to(root)) for name in dirs + names)
+    return found
+
+
+class PurgerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = WineHost(BUILD)
+        cls.host.start()
+        cls.ctl = cls.host.winctl()
+        host = cls.host
+        cls.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
+        # The user's own Programs and Desktop folders, named in the registry the way Windows does.
+        user = "C:\\users\\" + host.user_folder().name
+        cls.programs = user + r"\Start Menu\Programs"
+        cls.desktop = user + r"\Desktop"
+        host.reg_add(SHELL_FOLDERS, "Programs", cls.programs)
+        host.reg_add(SHELL_FOLDERS, "Desktop", cls.desktop)
+        # Outside the prefix: what a link inside an install folder points at.
+        cls.outside = host.root / "outside"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+
+    def setUp(self):
+        host = self.host
+        for base, publisher in ((self.program_files, ACCENTED), (self.program_files, UNACCENTED),
+                                (self.programs, ACCENTED)):
+            shutil.rmtree(host.path(base + "\\" + publisher), ignore_errors=True)
+        shutil.rmtree(self.outside, ignore_errors=True)
+        host.reg_delete(PUBLISHER_KEY)
+        for title in (BEGINNER, MAIL):
+            host.reg_delete(UNINSTALL_KEY + "\\" + title[4])
+        for folder in (self.programs, self.desktop):
+            host.path(folder).mkdir(parents=True, exist_ok=True)
+        for shortcut in host.path(self.desktop).glob("*.lnk"):
+            shortcut.unlink()
+        # Bystanders: another publisher's program, shortcut and key.
+        self.write(self.program_files + r"\Autre\autre.exe")
+        self.write(self.desktop + r"\Autre.lnk")
+        host.reg_add(UNINSTALL_KEY + r"\Autre", "DisplayName", "Autre")
+        host.reg_add(PUBLISHER_KEY + r"\Autre", "Version", "1.0")
+
+    # Installing
+
+    def write(self, windows_path, text="x"):
+        path = self.host.path(windows_path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        return path
+
+    def install(self, title, publishers=(ACCENTED,)):
+        """A title as its installer lays it out: three files and a subfolder of two in each
+        install folder, two shortcuts in its group, its desktop shortcut and its two keys."""
+        _, folder, group, shortcut, key = title
+        for publisher in publishers:
+            root = "%s\\%s\\%s\\" % (self.program_files, publisher, folder)
+            for name in ("cours.exe", "cours.hlp", "lisezmoi.txt", r"Lecons\un.dat", r"Lecons\deux.dat"):
+                self.write(root + name)
+        if group:
+            for name in ("Cours.lnk", "Lisez-moi.lnk"):
+                self.write("%s\\%s\\%s\\%s" % (self.programs, ACCENTED, group, name))
+        self.write("%s\\%s.lnk" % (self.desktop, shortcut))
+        if key:
+            self.host.reg_add(PUBLISHER_KEY + "\\" + key, "Version", "1.0")
+            self.host.reg_add(UNINSTALL_KEY + "\\" + key, "DisplayName", title[0])
+
+    def install_folder(self, title, publisher=ACCENTED):
+        return self.host.path("%s\\%s\\%s" % (self.program_files, publisher, title[1]))
+
+    # Looking
+
+    def files(self):
+        """Every file and folder of drive C: but those of the Windows folder."""
+        return tree(self.host.drive_c(), skip_top=("windows",))
+
+    def keys(self):
+        tree = {}
+        for key in (PUBLISHER_KEY, UNINSTALL_KEY):
+            tree.update(self.host.reg_export(key))
+        return tree
+
+    def key_exists(self, key):
+        return self.host.reg_values(key) is not None
+
+    # Driving
+
+    @contextlib.contextmanager
+    def remover(self):
+        """Runs purger.exe with its window as winctl's target; ends it by its PID if the test
+        did not close it."""
+        exe = self.host.exe("purger.exe")
+        self.assertTrue(exe.exists(), "%s is not built" % exe)
+        proc = self.host.start_program(exe)
+        try:
+            self.ctl("wait", CAPTION, WAIT_MS)
+            self.ctl("font", *FONT)
+            yield proc
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+    def close(self, proc):
+        """WM_CLOSE ends the program with exit code 0."""
+        self.ctl("close")
+        self.ctl("gone", WAIT_MS)
+        self.assertEqual(proc.wait(timeout=30), 0)
+
+    def press_remove(self, line, answer):
+        """Selects the line by its text, presses the button and answers the question; with Yes,
+        returns the result box's text after pressing its OK button."""
+        lines = self.ctl("items", LIST)["items"]
+        self.ctl("select", LIST, lines.index(line))
+        self.ctl("click", BUTTON)
+        question = self.ctl("msgbox", "Question", WAIT_MS)
+        self.assertEqual(question["text"], "Désinstaller ?")
+        self.assertEqual(question["icon"], "question")
+        self.assertEqual(sorted(b["id"] for b in question["buttons"]), [IDYES, IDNO])
+        self.ctl("click", answer)
+        text = None
+        if answer == IDYES:
+            result = self.ctl("msgbox", "Confirmation", 60000)
+            self.assertEqual(result["icon"], "exclamation")
+            self.assertEqual([b["id"] for b in result["buttons"]], [IDOK])
+            text = result["text"]
+            self.ctl("click", IDOK)
+        self.ctl("wait", CAPTION, WAIT_MS)
+        return text
+
+    def remove(self, line, answer=IDYES):
+        with self.remover() as proc:
+            text = self.press_remove(line, answer)
+            self.close(proc)
+        return text
+
+    # The tests
+
+    def test_window_lists_the_eleven_titles_sorted_with_the_first_selected(self):
+        with self.remover() as proc:
+            info = self.ctl("info")
+            controls = self.ctl("controls")["controls"]
+            items = self.ctl("items", LIST)
+            focus = self.ctl("focus")
+            self.close(proc)
+        self.assertEqual(info["caption"], CAPTION)
+        self.assertEqual(info["class"], "#32770")
+        self.assertEqual(items["items"], SORTED_LINES)
+        self.assertEqual(items["selected"], 0)
+        self.assertEqual(focus.get("id"), BUTTON)
+        self.assertEqual(tuple(info["client_dlu"]), (templates.REMOVER["cx"], templates.REMOVER["cy"]))
+        seen = [(c["id"], c["class"].upper(), c["text"], c["dlu"]) for c in controls]
+        designed = [(i, cls, text if cls != "LISTBOX" else "", [x, y, w, h])
+                    for i, cls, text, x, y, w, h, _, _ in templates.REMOVER_ITEMS]
+        self.assertEqual(seen, designed)
+
+    def test_removing_the_first_title_counts_fifteen_and_leaves_the_rest(self):
+        before_files, before_keys = self.files(), self.keys()
+        self.install(BEGINNER)
+        self.assertEqual(self.remove("Orbe Débutant"), result_text(15))
+        self.assertEqual(self.files(), before_files)
+        self.assertEqual(self.keys(), before_keys)
+        self.assertFalse(self.key_exists(PUBLISHER_KEY + r"\LuVareno1"))
+        self.assertFalse(self.key_exists(UNINSTALL_KEY + r"\LuVareno1"))
+
+    def test_another_title_stays_and_the_publisher_folders_with_it(self):
+        self.install(MAIL)
+        before_files, before_keys = self.files(), self.keys()
+        self.install(BEGINNER)
+        # The publisher's folders still hold the other title: two fewer than alone.
+        self.assertEqual(self.remove("Orbe Débutant"), result_text(13))
+        self.assertEqual(self.files(), before_files)
+        self.assertEqual(self.keys(), before_keys)
+
+    def test_answering_no_changes_nothing(self):
+        self.install(BEGINNER)
+        before_files, before_keys = self.files(), self.keys()
+        self.assertIsNone(self.remove("Orbe Débutant", IDNO))
+        self.assertEqual(self.files(), before_files)
+        self.assertEqual(self.keys(), before_keys)
+
+    def test_download_title_goes_below_both_spellings_of_the_publisher(self):
+        before_files, before_keys = self.files(), self.keys()
+        self.install(BEGINNER_DOWNLOAD, publishers=(ACCENTED, UNACCENTED))
+        # In each spelling: five files, the subfolder, orbe1, Telechargement and the publisher's
+        # folder; and the desktop shortcut.
+        self.assertEqual(self.remove("Orbe Débutant (téléchargement)"), result_text(2 * 9 + 1))
+        self.assertEqual(self.files(), before_files)
+        self.assertEqual(self.keys(), before_keys)
+
+    def test_links_inside_an_install_folder_are_left_with_their_targets(self):
+        outside = self.outside
+        (outside / "Sous").mkdir(parents=True)
+        for name in ("precieux.txt", "Sous/aussi.txt"):
+            (outside / name).write_text("garder")
+        (outside / "Vide").mkdir()
+        self.install(BEGINNER)
+        folder = self.install_folder(BEGINNER)
+        os.symlink(outside, folder / "Partage")
+        os.symlink(outside / "Vide", folder / "Lecons" / "Vide")
+        before = tree(outside)
+        # The links stay, and so do the folders that hold them: of the fifteen, the subfolder,
+        # the install folder and the publisher's folder below Program Files.
+        self.assertEqual(self.remove("Orbe Débutant"), result_text(15 - 3))
+        self.assertEqual(tree(outside), before)
+        self.assertEqual((outside / "precieux.txt").read_text(), "garder")
+        self.assertTrue((folder / "Partage").is_symlink())
+        self.assertTrue((folder / "Lecons" / "Vide").is_symlink())
+        self.assertEqual(tree(folder), {"Lecons", "Partage", os.path.join("Lecons", "Vide")})
+
+    def test_install_folder_that_is_a_link_is_left_whole(self):
+        self.outside.mkdir(parents=True)
+        (self.outside / "cours.exe").write_text("garder")
+        (self.outside / "Lecons").mkdir()
+        (self.outside / "Lecons" / "un.dat").write_text("garder")
+        self.install(BEGINNER)
+        folder = self.install_folder(BEGINNER)
+        shutil.rmtree(folder)
+        os.symlink(self.outside, folder)
+        before = tree(self.outside)
+        # Only the group's two shortcuts, its folders, the desktop shortcut and the two keys.
+        self.assertEqual(self.remove("Orbe Débutant"), result_text(4 + 1 + 2))
+        self.assertEqual(tree(self.outside), before)
+        self.assertTrue(folder.is_symlink())
+
+    def test_escape_and_enter_leave_the_window_open(self):
+        with self.remover() as proc:
+            for key in ("escape", "enter"):
+                with self.subTest(key=key):
+                    self.ctl("key", key)
+                    self.ctl("sleep", 500)
+                    self.assertTrue(self.ctl("exists")["exists"])
+                    self.assertIsNone(proc.poll())
+            # Space presses the focused button, which asks; No leaves the window as it was.
+            self.ctl("key", "space")
+            self.ctl("msgbox", "Question", WAIT_MS)
+            self.ctl("click", IDNO)
+            self.ctl("wait", CAPTION, WAIT_MS)
+            self.assertTrue(self.ctl("exists")["exists"])
+            self.close(proc)
+
+    def test_title_can_be_removed_again_and_counts_what_is_left(self):
+        with self.remover() as proc:
+            self.assertEqual(self.press_remove("Tableur", IDYES), result_text(0))
+            self.install(MAIL)
+            self.assertEqual(self.press_remove("Le Courrier et la Toile", IDYES), result_text(15))
+            self.assertEqual(self.ctl("items", LIST)["items"], SORTED_LINES)
+            self.close(proc)
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True, help="the win32 build folder (purger.exe, winctl.exe)")
+    args, rest = parser.parse_known_args()
+    BUILD = Path(args.build).resolve()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

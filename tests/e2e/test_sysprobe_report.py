@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""End to end: every line of the probe's report under Wine, against the truth of this machine
+(memory, free disk, processor clock) and of the prefix (display, sound, codec, title keys)."""
+
+import argparse
+import contextlib
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from winehost import WineHost  # noqa: E402
+
+BUILD = None  # set from --build
+HERE = Path(__file__).resolve().parent
+
+CAPTION = "Testeur"
+WAIT_MS = 20000
+PROCESSOR, MEMORY, SOUND, FREE_DISK, DISPLAY, CODEC, TITLE_KEYS = (
+    1002, 1003, 1005, 1006, 1007, 1009, 1011)
+
+MEMORY_UNIT = 1024000
+DISK_UNIT = 1000000
+# Wine counts the memory from the kernel's page total, a page or so off MemTotal.
+MEMORY_SLACK = 1
+# Other programs write to the disk while the probe runs.
+DISK_SLACK = 200
+CLOCK_SLACK = 0.10  # the clock is measured over 50 ms spins on a busy machine
+
+TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
+DRIVERS_KEY = r"HKCU\Software\Wine\Drivers"
+# ALSA's null device as the default: a sound device on a machine without a card.
+NULL_SOUND = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
+CODEC_FILE = r"C:\windows\system32\tsccvid.dll"
+
+
+def memory_units():
+    """The host's memory (MemTotal) in the report's unit."""
+    with open("/proc/meminfo") as meminfo:
+        for line in meminfo:
+            if line.startswith("MemTotal:"):
+                return int(line.split()[1]) * 1024 // MEMORY_UNIT
+    raise AssertionError("no MemTotal in /proc/meminfo")
+
+
+def free_disk_units(path):
+    """The free space of the file system that holds path, as Wine counts it (the blocks free to
+    an ordinary user), in the report's unit."""
+    stat = os.statvfs(path)
+    return stat.f_bavail * stat.f_frsize // DISK_UNIT
+
+
+def tsc_mhz(ms=250):
+    """The host's time-stamp-counter rate, measured natively by a helper built on the fly."""
+    with tempfile.TemporaryDirectory() as work:
+        helper = Path(work) / "tsc_rate"
+        subprocess.run(["c++", "-O2", "-o", str(helper), str(HERE / "tsc_rate.cpp")], check=True)
+        return float(subprocess.run([str(helper), str(ms)], capture_output=True, text=True,
+                                    check=True).stdout)
+
+
+class Report:
+    """The probe started in a host: its lines read through winctl, then closed."""
+
+    def __init__(self, host):
+        self.host = host
+
+    @contextlib.contextmanager
+    def shown(self):
+        exe = self.host.exe("sysprobe.exe")
+        if not exe.exists():
+            raise AssertionError("%s is not built" % exe)
+        proc = self.host.start_program(exe)
+        ctl = self.host.winctl()
+        try:
+            ctl("wait", CAPTION, WAIT_MS)
+            yield ctl
+            ctl("close")
+            ctl("gone", WAIT_MS)
+            if proc.wait(timeout=30) != 0:
+                raise AssertionError("sysprobe.exe ended with code %d" % proc.returncode)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            ctl.close()
+
+    def lines(self, *ids):
+        with self.shown() as ctl:
+            return [ctl("text", i)["text"] for i in ids]
+
+    def title_keys(self):
+        with self.shown() as ctl:
+            return ctl("items", TITLE_KEYS)["items"]
+
+
+class DefaultScreenTest(unittest.TestCase):
+    """One prefix at the harness's screen, 1024 x 768 at 24 bits."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.host = WineHost(BUILD)
+        cls.host.start()
+        cls.report = Report(cls.host)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.stop()
+
+    def test_the_machine_lines_tell_the_truth(self):
+        disk_before = free_disk_units(self.host.prefix)
+        clock = tsc_mhz()
+        processor, memory, free_disk, display = self.report.lines(PROCESSOR, MEMORY, FREE_DISK,
+                                                                  DISPLAY)
+        disk_after = free_disk_units(self.host.prefix)
+        with self.subTest(line="processor"):
+            self.assertAlmostEqual(int(processor), clock, delta=clock * CLOCK_SLACK)
+        with self.subTest(line="memory"):
+            self.assertAlmostEqual(int(memory), memory_units(), delta=MEMORY_SLACK)
+            self.assertGreater(int(memory), 2097, "more than GlobalMemoryStatus could tell")
+        with self.subTest(line="free disk"):
+            self.assertGreaterEqual(int(free_disk), min(disk_before, disk_after) - DISK_SLACK)
+            self.assertLessEqual(int(free_disk), max(disk_before, disk_after) + DISK_SLACK)
+        with self.subTest(line="display"):
+            self.assertEqual(display, "1024 X 768 X 32 disponible")
+
+    def test_the_codec_is_a_file_or_a_folder_of_its_name(self):
+        codec = self.host.path(CODEC_FILE)
+        self.assertEqual(self.report.lines(CODEC), ["Non"])
+        try:
+            codec.write_bytes(b"")  # a dummy of that name: the probe only looks for it
+            with self.subTest(entry="file"):
+                self.assertEqual(self.report.lines(CODEC), ["Oui"])
+            codec.unlink()
+            codec.mkdir()
+            with self.subTest(entry="folder"):
+                self.assertEqual(self.report.lines(CODEC), ["Oui"])
+        finally:
+            if codec.is_dir():
+                codec.rmdir()
+            elif codec.exists():
+                codec.unlink()
+        self.assertEqual(self.report.lines(CODEC), ["Non"])
+
+    def test_a_sound_device_is_one_that_wines_driver_reports(self):
+        asoundrc = self.host.home / ".asoundrc"
+        with self.subTest(setting="no audio driver"):
+            self.assertEqual(self.report.lines(SOUND), ["Non"])
+        try:
+            self.host.reg_add(DRIVERS_KEY, "Audio", "alsa")
+            with self.subTest(setting="ALSA without a card"):
+                self.assertEqual(self.report.lines(SOUND), ["Non"])
+            asoundrc.write_text(NULL_SOUND)
+            with self.subTest(setting="ALSA's null device"):
+                self.assertEqual(self.report.lines(SOUND), ["Oui"])
+        finally:
+            if asoundrc.exists():
+                asoundrc.unlink()
+            self.host.reg_add(DRIVERS_KEY, "Audio", "")
+
+    def test_the_title_keys_are_listed_sorted(self):
+        names = ["orbe Expert", "Zeta", "Orbe Débutant", "Atlas 2"]
+        try:
+            with self.subTest(keys="none"):
+                self.assertEqual(self.report.title_keys(), [])
+            self.host.reg_add(TITLE_KEYS_KEY)
+            with self.subTest(keys="the key without subkeys"):
+                self.assertEqual(self.report.title_keys(), [])
+            for name in names:
+                self.host.reg_add(TITLE_KEYS_KEY + "\\" + name)
+            self.host.reg_add(TITLE_KEYS_KEY + "\\Zeta\\Options")  # only direct subkeys count
+            with self.subTest(keys="four"):
+                self.assertEqual(self.report.title_keys(), sorted(names, key=str.casefold))
+        finally:
+            self.host.reg_delete(TITLE_KEYS_KEY)
+
+
+class OtherScreenTest(unittest.TestCase):
+    """The display line on screens of another depth or size: Wine accepts only the screen's own
+    mode in a test."""
+
+    def test_the_display_line_follows_the_screen(self):
+        for screen, line in [("1024x768x16", "1024 X 768 X 16 disponible"), ("800x600x24", "")]:
+            with self.subTest(screen=screen):
+                with WineHost(BUILD, screen=screen) as host:
+                    self.assertEqual(Report(host).lines(DISPLAY), [line])
+
+
+def main():
+    global BUILD
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True,
+                        help="the win32 build folder, with sysprobe.exe and winctl.exe")
+    args, rest = parser.parse_known_args()
+    BUILD = Path(args.build).resolve()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

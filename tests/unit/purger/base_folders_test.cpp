@@ -1,0 +1,97 @@
+// The three base folders read from the registry, with their trailing backslash.
+#include "purger_test.h"
+
+#include <cstring>
+
+namespace {
+
+class BaseFolderTest : public PurgerTest {};
+
+const std::string k258(258, 'P');
+
+TEST_F(BaseFolderTest, ValueBecomesAFolderPathOrAnEmptyText) {
+    struct {
+        const char *name;
+        std::string data; // the value's bytes as stored
+        DWORD type;
+        std::string text;
+    } cases[] = {
+        {"backslash added", std::string("C:\\Program Files") + '\0', REG_SZ, "C:\\Program Files\\"},
+        {"drive root kept", std::string("C:\\") + '\0', REG_SZ, "C:\\"},
+        {"final backslash kept", std::string("D:\\Logiciels\\") + '\0', REG_SZ, "D:\\Logiciels\\"},
+        {"lower-case drive", std::string("c:\\programmes") + '\0', REG_SZ, "c:\\programmes\\"},
+        {"network folder", std::string("\\\\serveur\\partage") + '\0', REG_SZ,
+         "\\\\serveur\\partage\\"},
+        {"type not looked at", std::string("C:\\Apps") + '\0', REG_EXPAND_SZ, "C:\\Apps\\"},
+        {"stored without terminator", "C:\\Apps", REG_SZ, "C:\\Apps\\"},
+        {"ends at its first zero", std::string("C:\\A\0B", 6), REG_BINARY, "C:\\A\\"},
+        {"258 characters take the backslash", "C:\\" + k258.substr(3) + '\0', REG_SZ,
+         "C:\\" + k258.substr(3) + "\\"},
+        {"259 with the backslash fit", "C:\\" + k258.substr(3) + "\\" + '\0', REG_SZ,
+         "C:\\" + k258.substr(3) + "\\"},
+        {"259 without have no room for it", "C:\\" + k258.substr(2) + '\0', REG_SZ, ""},
+        {"260 do not fit the buffer", "C:\\" + k258.substr(1) + '\0', REG_SZ, ""},
+        {"260 without terminator", "C:\\" + k258.substr(1), REG_SZ, ""},
+        {"empty", std::string(1, '\0'), REG_SZ, ""},
+        {"no bytes", "", REG_SZ, ""},
+        {"relative", std::string("Program Files") + '\0', REG_SZ, ""},
+        {"relative to the drive's folder", std::string("C:Program Files") + '\0', REG_SZ, ""},
+        {"rooted without drive", std::string("\\Program Files") + '\0', REG_SZ, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::SetRegValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", c.type, c.data);
+        char buffer[MAX_PATH];
+        std::memset(buffer, 'x', sizeof buffer);
+        int length = GetProgramFilesDir(buffer);
+        EXPECT_EQ(std::string(buffer), c.text);
+        EXPECT_EQ(length, static_cast<int>(c.text.size()));
+    }
+}
+
+TEST_F(BaseFolderTest, MissingKeyOrValueGivesAnEmptyText) {
+    sim::Reset();
+    sim::CreateRegKey(HKEY_CURRENT_USER, kShellFoldersKey);
+    char buffer[MAX_PATH] = "x";
+    EXPECT_EQ(GetProgramFilesDir(buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    buffer[0] = 'x';
+    EXPECT_EQ(GetProgramsFolder(buffer), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(BaseFolderTest, FailedReadGivesAnEmptyText) {
+    sim::FailRegQuery(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", ERROR_ACCESS_DENIED);
+    char buffer[MAX_PATH] = "x";
+    EXPECT_EQ(GetDesktopFolder(buffer), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST_F(BaseFolderTest, EachLooksUpItsOwnValueWithQueryAccessAndCloses) {
+    SetProgramFilesValue("C:\\PF");
+    SetProgramsValue("C:\\Menu\\Programmes");
+    SetDesktopValue("C:\\Bureau");
+    const std::string shellFolders = std::string("HKCU\\") + kShellFoldersKey + " 0x1";
+    struct {
+        int (*lookUp)(char *);
+        const char *text;
+        std::string open, query;
+    } cases[] = {
+        {GetProgramFilesDir, "C:\\PF\\", std::string("HKLM\\") + kCurrentVersionKey + " 0x1",
+         "\"ProgramFilesDir\" 260"},
+        {GetProgramsFolder, "C:\\Menu\\Programmes\\", shellFolders, "\"Programs\" 260"},
+        {GetDesktopFolder, "C:\\Bureau\\", shellFolders, "\"Desktop\" 260"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        sim::ClearCalls();
+        char buffer[MAX_PATH];
+        EXPECT_EQ(c.lookUp(buffer), static_cast<int>(std::strlen(c.text)));
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey"}),
+                  (std::vector<std::string>{"RegOpenKeyExA " + c.open,
+                                            "RegQueryValueExA " + c.query, "RegCloseKey"}));
+    }
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The remover's test machine: the catalogue loaded, the three base folders in the registry,
+// and the pieces a title installs.
+#pragma once
+
+#include "purger/catalogue.h"
+#include "purger/engine.h"
+
+#include "sim_test.h"
+
+#include <string>
+#include <vector>
+
+const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char kShellFoldersKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
+
+// The base folders as the registry gives them (no trailing backslash) and as paths.
+const char kProgramFilesValue[] = "C:\\Program Files";
+const char kProgramsValue[] = "C:\\Windows\\Start Menu\\Programs";
+const char kDesktopValue[] = "C:\\Windows\\Desktop";
+const std::string kProgramFiles = std::string(kProgramFilesValue) + "\\";
+const std::string kPrograms = std::string(kProgramsValue) + "\\";
+const std::string kDesktop = std::string(kDesktopValue) + "\\";
+
+const std::string kAccented = "Lu Var\xE9no\\";
+// Row 0's name, which is also its folder and its group.
+const std::string kBeginner = std::string("Orbe D\xE9") + "butant";
+const std::string kUnaccented = "Lu Vareno\\";
+const std::string kPublisherKey = "Software\\Lu Vareno\\";
+const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// Something that belongs to no title and must survive every removal.
+const std::string kBystander = "C:\\Program Files\\Other\\keep.txt";
+
+class PurgerTest : public SimTest {
+  protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        LoadProductCatalogue();
+        SetProgramFilesValue(kProgramFilesValue);
+        SetProgramsValue(kProgramsValue);
+        SetDesktopValue(kDesktopValue);
+        sim::MakeDir(kPrograms);
+        sim::MakeDir(kDesktop);
+        sim::MakeFile(kBystander);
+    }
+
+    // For the cases of a table: the machine as SetUp leaves it.
+    void FreshMachine() { PurgerTest::SetUp(); }
+
+    static void SetProgramFilesValue(const std::string &text) {
+        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", text);
+    }
+    static void SetProgramsValue(const std::string &text) {
+        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", text);
+    }
+    static void SetDesktopValue(const std::string &text) {
+        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", text);
+    }
+
+    // Row 0 as it installs itself: three files and a subfolder with two files, a group of two
+    // shortcuts, the desktop shortcut and both keys.
+    static void InstallFirstRow() {
+        const std::string folder = InstallFolder(0);
+        for (const char *name :
+             {"orbe.exe", "orbe.hlp", "lisezmoi.txt", "Cours\\lecon1.dat", "Cours\\lecon2.dat"}) {
+            sim::MakeFile(folder + name);
+        }
+        const std::string group = kPrograms + kAccented + ProductCatalogue[0].menuGroup + "\\";
+        sim::MakeFile(group + "Orbe.lnk");
+        sim::MakeFile(group + "Lisez-moi.lnk");
+        sim::MakeFile(ShortcutPath(0));
+        InstallKeys(0);
+    }
+
+    static std::string InstallFolder(int row, const std::string &publisher = kAccented) {
+        return kProgramFiles + publisher + ProductCatalogue[row].installFolder + "\\";
+    }
+    static std::string ShortcutPath(int row) {
+        return kDesktop + ProductCatalogue[row].shortcutName + ".lnk";
+    }
+    static void InstallKeys(int row) {
+        sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + ProductCatalogue[row].registryKey);
+        sim::CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey + ProductCatalogue[row].registryKey);
+    }
+
+    // The pauses taken so far, all of which must be of 100 ms.
+    static int Pauses() {
+        for (DWORD pause : sim::Sleeps()) {
+            EXPECT_EQ(pause, 100u);
+        }
+        return static_cast<int>(sim::Sleeps().size());
+    }
+
+    // The paths that a call of this function was given, in order.
+    static std::vector<std::string> PathsGivenTo(const std::string &function) {
+        std::vector<std::string> paths;
+        for (const sim::Call &call : sim::Calls()) {
+            if (call.name == function) {
+                paths.push_back(call.args.substr(1, call.args.find('"', 1) - 1));
+            }
+        }
+        return paths;
+    }
+};

@@ -1,0 +1,205 @@
+// Removing one catalogue row: its steps in order, what each counts, and what stays.
+#include "purger_test.h"
+
+namespace {
+
+class UninstallTest : public PurgerTest {};
+
+TEST_F(UninstallTest, FirstRowFullyInstalledCountsFifteen) {
+    InstallFirstRow();
+    sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + "LuVareno2");
+    EXPECT_EQ(UninstallProduct(0), 15);
+    EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
+    EXPECT_FALSE(sim::Exists(kPrograms + kAccented));
+    EXPECT_FALSE(sim::Exists(ShortcutPath(0)));
+    EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"));
+    EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno1"));
+    EXPECT_EQ(sim::Tree("C:\\"),
+              (std::vector<std::string>{"C:\\", kProgramFiles, kProgramFiles + "Other\\",
+                                        kBystander, "C:\\Windows\\", kDesktop,
+                                        "C:\\Windows\\Start Menu\\", kPrograms}));
+    EXPECT_EQ(sim::RegSubkeys(HKEY_CURRENT_USER, "Software\\Lu Vareno"),
+              std::vector<std::string>{"LuVareno2"});
+    // One subfolder in the tree, two attempts in each parent walk.
+    EXPECT_EQ(Pauses(), 5);
+}
+
+TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
+    InstallFirstRow();
+    UninstallProduct(0);
+    std::vector<std::string> steps;
+    for (const std::string &call : sim::CallSequence(
+             {"RegQueryValueExA", "FindFirstFileA", "DeleteFileA", "RegDeleteKeyA"})) {
+        if (call.rfind("FindFirstFileA", 0) == 0 && call.find("Cours") != std::string::npos) {
+            continue;
+        }
+        if (call.rfind("DeleteFileA", 0) == 0 && call.find("Desktop") == std::string::npos) {
+            continue;
+        }
+        steps.push_back(call);
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "RegQueryValueExA \"ProgramFilesDir\" 260",
+                         "FindFirstFileA \"" + InstallFolder(0) + "*.*\"",
+                         "RegQueryValueExA \"ProgramFilesDir\" 260",
+                         "RegQueryValueExA \"Programs\" 260",
+                         "FindFirstFileA \"" + kPrograms + kAccented + kBeginner + "\\*.*\"",
+                         "RegQueryValueExA \"Programs\" 260",
+                         "RegQueryValueExA \"Desktop\" 260",
+                         "DeleteFileA \"" + ShortcutPath(0) + "\"",
+                         "RegDeleteKeyA HKCU\\" + kPublisherKey + "LuVareno1",
+                         "RegDeleteKeyA HKLM\\" + kUninstallKey + "LuVareno1",
+                     }));
+}
+
+TEST_F(UninstallTest, DownloadRowGoesBelowBothSpellingsAndTouchesNoGroupOrKey) {
+    struct {
+        const char *name;
+        std::vector<std::string> publishers;
+        int count;
+    } cases[] = {
+        {"both spellings", {kAccented, kUnaccented}, 9},
+        {"accented only", {kAccented}, 5},
+        {"unaccented only", {kUnaccented}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachine();
+        for (const std::string &publisher : c.publishers) {
+            sim::MakeFile(InstallFolder(1, publisher) + "demo.exe");
+        }
+        sim::MakeFile(ShortcutPath(1));
+        sim::MakeDir(kPrograms + kAccented + "Telechargement\\orbe1");
+        InstallKeys(0);
+        EXPECT_EQ(UninstallProduct(1), c.count);
+        EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
+        EXPECT_FALSE(sim::Exists(kProgramFiles + kUnaccented));
+        EXPECT_FALSE(sim::Exists(ShortcutPath(1)));
+        EXPECT_TRUE(sim::Exists(kPrograms + kAccented + "Telechargement\\orbe1"));
+        EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"));
+        EXPECT_EQ(sim::CountCalls("RegDeleteKeyA"), 0);
+        EXPECT_TRUE(sim::Exists(kBystander));
+        // Three attempts in each walk: orbe1, Telechargement, the publisher's folder.
+        EXPECT_EQ(Pauses(), 6);
+    }
+}
+
+TEST_F(UninstallTest, ReadOnlyFileGoesOnTheSecondTryAndCountsOnce) {
+    InstallFirstRow();
+    sim::SetAttributes(InstallFolder(0) + "orbe.exe", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(UninstallProduct(0), 15);
+    EXPECT_FALSE(sim::Exists(InstallFolder(0)));
+}
+
+TEST_F(UninstallTest, FileThatCannotBeDeletedKeepsItsFoldersAndTheWalkStillPauses) {
+    InstallFirstRow();
+    const std::string held = InstallFolder(0) + "Cours\\lecon2.dat";
+    sim::RefuseDeletion(held);
+    // Four files of the tree, the group's four, the shortcut and two keys.
+    EXPECT_EQ(UninstallProduct(0), 4 + 4 + 1 + 2);
+    EXPECT_EQ(sim::Tree(kProgramFiles + kAccented),
+              (std::vector<std::string>{kProgramFiles + kAccented, InstallFolder(0),
+                                        InstallFolder(0) + "Cours\\", held}));
+    EXPECT_EQ(Pauses(), 5);
+}
+
+TEST_F(UninstallTest, TitleNotInstalledStillRemovesAnEmptyPublisherFolder) {
+    sim::MakeDir(kProgramFiles + kAccented);
+    EXPECT_EQ(UninstallProduct(2), 1);
+    EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
+    EXPECT_TRUE(sim::Exists(kProgramFiles));
+    EXPECT_TRUE(sim::Exists(kPrograms));
+}
+
+TEST_F(UninstallTest, EmptyBasesAreNeverRemoved) {
+    sim::Reset();
+    SetProgramFilesValue(kProgramFilesValue);
+    SetProgramsValue(kProgramsValue);
+    SetDesktopValue(kDesktopValue);
+    sim::MakeDir(kProgramFiles);
+    sim::MakeDir(kPrograms);
+    for (int row = 0; row < kProductCount; ++row) {
+        EXPECT_EQ(UninstallProduct(row), 0) << row;
+    }
+    EXPECT_TRUE(sim::Exists(kProgramFiles));
+    EXPECT_TRUE(sim::Exists(kPrograms));
+    for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+        EXPECT_NE(path, kProgramFiles);
+        EXPECT_NE(path, kPrograms);
+        EXPECT_GT(path.size(), kProgramFiles.size()) << path;
+    }
+}
+
+TEST_F(UninstallTest, RegistryStepAddsOneForEachHiveWhereTheKeyWent) {
+    struct {
+        bool user, machine, userHasSubkey;
+        int count;
+    } cases[] = {
+        {false, false, false, 0}, {true, false, false, 1}, {false, true, false, 1},
+        {true, true, false, 2},   {true, true, true, 1},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.user) + std::to_string(c.machine) +
+                     std::to_string(c.userHasSubkey));
+        FreshMachine();
+        if (c.user) {
+            sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + "LuVareno5");
+        }
+        if (c.userHasSubkey) {
+            sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + "LuVareno5\\Options");
+        }
+        if (c.machine) {
+            sim::CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno5");
+        }
+        EXPECT_EQ(UninstallProduct(8), c.count);
+        EXPECT_EQ(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno5"),
+                  c.userHasSubkey);
+        EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno5"));
+    }
+}
+
+TEST_F(UninstallTest, IndexOutsideTheCatalogueTouchesNothing) {
+    InstallFirstRow();
+    sim::ClearCalls();
+    for (int index : {-1, 11, 1000, -2147483647 - 1}) {
+        EXPECT_EQ(UninstallProduct(index), 0) << index;
+    }
+    EXPECT_TRUE(sim::Calls().empty());
+}
+
+TEST_F(UninstallTest, SecondRemovalCountsOnlyWhatTheFirstLeft) {
+    InstallFirstRow();
+    sim::RefuseDeletion(ShortcutPath(0));
+    EXPECT_EQ(UninstallProduct(0), 14);
+    EXPECT_EQ(UninstallProduct(0), 0);
+    sim::MakeFile(InstallFolder(0) + "nouveau.txt");
+    EXPECT_EQ(UninstallProduct(0), 3);
+}
+
+TEST_F(UninstallTest, EveryRowRemovesItsOwnPiecesAndNoOthers) {
+    for (int row = 0; row < kProductCount; ++row) {
+        SCOPED_TRACE(row);
+        FreshMachine();
+        const ProductRecord &product = ProductCatalogue[row];
+        for (int other = 0; other < kProductCount; ++other) {
+            sim::MakeFile(InstallFolder(other) + "f.dat");
+            sim::MakeFile(ShortcutPath(other));
+            if (ProductCatalogue[other].menuGroup[0] != '\0') {
+                sim::MakeFile(kPrograms + kAccented + ProductCatalogue[other].menuGroup +
+                              "\\g.lnk");
+                InstallKeys(other);
+            }
+        }
+        // File, folder and shortcut; for a full edition also the group's shortcut and folder
+        // and two keys. The shared folders stay for the other titles.
+        int expected = 3 + (product.menuGroup[0] != '\0' ? 4 : 0);
+        EXPECT_EQ(UninstallProduct(row), expected);
+        for (int other = 0; other < kProductCount; ++other) {
+            EXPECT_EQ(sim::Exists(InstallFolder(other)), other != row) << other;
+            EXPECT_EQ(sim::Exists(ShortcutPath(other)), other != row) << other;
+        }
+        EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented));
+    }
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The engine's operations one by one: forced deletion, the folder test, the tree walk and the
+// parent walk, with their counts and pauses.
+#include "purger_test.h"
+
+#include <cstring>
+
+namespace {
+
+class WalkTest : public PurgerTest {
+  protected:
+    // Runs DeleteTree on a folder path in a fresh working buffer; returns the count.
+    int DeleteTreeAt(const std::string &folder) {
+        char buffer[MAX_PATH];
+        std::memset(buffer, 'x', sizeof buffer);
+        std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+        int count = 0;
+        DeleteTree(buffer, static_cast<int>(folder.size()), count);
+        EXPECT_STREQ(buffer, folder.c_str()) << "the buffer holds the folder path again";
+        return count;
+    }
+};
+
+TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributes) {
+    const std::string normal = "C:\\T\\normal.txt", readOnly = "C:\\T\\lecture.txt";
+    const std::string refused = "C:\\T\\ouvert.txt";
+    sim::MakeFile(normal);
+    sim::MakeFile(readOnly, FILE_ATTRIBUTE_READONLY);
+    sim::MakeFile(refused);
+    sim::RefuseDeletion(refused);
+    struct {
+        std::string path;
+        bool deleted;
+        int tries;
+    } cases[] = {
+        {normal, true, 1}, {readOnly, true, 2}, {refused, false, 2}, {"C:\\T\\absent", false, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        sim::ClearCalls();
+        EXPECT_EQ(ForceDeleteFile(c.path.c_str()), c.deleted);
+        EXPECT_EQ(sim::Exists(c.path), c.path == refused);
+        std::vector<std::string> expected{"DeleteFileA \"" + c.path + "\""};
+        if (c.tries == 2) {
+            expected.push_back("SetFileAttributesA \"" + c.path + "\" 0x80");
+            expected.push_back(expected[0]);
+        }
+        EXPECT_EQ(sim::CallSequence({"DeleteFileA", "SetFileAttributesA", "Sleep"}), expected);
+    }
+}
+
+TEST_F(WalkTest, ForcedRemovalOfAFolderTakesOnlyAnEmptyOne) {
+    sim::MakeDir("C:\\T\\vide");
+    sim::MakeDir("C:\\T\\protege");
+    sim::SetAttributes("C:\\T\\protege", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+    sim::MakeFile("C:\\T\\plein\\f.txt");
+    struct {
+        const char *path;
+        bool removed;
+    } cases[] = {{"C:\\T\\vide\\", true},
+                 {"C:\\T\\protege\\", true},
+                 {"C:\\T\\plein\\", false},
+                 {"C:\\T\\absent\\", false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ForceRemoveFolder(c.path), c.removed);
+        EXPECT_EQ(sim::Exists(c.path), !c.removed && std::strcmp(c.path, "C:\\T\\plein\\") == 0);
+    }
+    EXPECT_EQ(Pauses(), 0) << "no pause between the tries";
+}
+
+TEST_F(WalkTest, AnEntryCountsAsAFolderByItsBitOrWhenItsAttributesCannotBeRead) {
+    sim::MakeDir("C:\\T\\dossier");
+    sim::MakeFile("C:\\T\\fichier.txt");
+    sim::MakeFile("C:\\T\\cache.txt");
+    sim::MakeAttributesUnreadable("C:\\T\\cache.txt");
+    EXPECT_TRUE(IsFolder("C:\\T\\dossier"));
+    EXPECT_FALSE(IsFolder("C:\\T\\fichier.txt"));
+    EXPECT_TRUE(IsFolder("C:\\T\\cache.txt"));
+    EXPECT_TRUE(IsFolder("C:\\T\\absent"));
+}
+
+TEST_F(WalkTest, TreeWalkEmptiesTheFolderButLeavesItAndPausesOncePerSubfolder) {
+    const std::string root = "C:\\T\\Racine\\";
+    for (const char *file :
+         {"a.txt", "b.txt", "Un\\c.txt", "Un\\Deux\\d.txt", "Un\\Deux\\e.txt", "Trois\\f.txt"}) {
+        sim::MakeFile(root + file);
+    }
+    sim::MakeDir(root + "Un\\Vide");
+    EXPECT_EQ(DeleteTreeAt(root), 6 + 4);
+    EXPECT_EQ(sim::Tree(root), std::vector<std::string>{root});
+    EXPECT_EQ(Pauses(), 4);
+    // Each subfolder's pause comes after its contents went and before it is removed.
+    std::vector<std::string> order =
+        sim::CallSequence({"Sleep", "RemoveDirectoryA", "DeleteFileA"});
+    std::vector<std::string> expected;
+    for (const std::string &line : order) {
+        if (line.rfind("DeleteFileA", 0) != 0) {
+            expected.push_back(line);
+        }
+    }
+    EXPECT_EQ(expected,
+              (std::vector<std::string>{"Sleep 100", "RemoveDirectoryA \"" + root + "Trois\\\"",
+                                        "Sleep 100", "RemoveDirectoryA \"" + root + "Un\\Deux\\\"",
+                                        "Sleep 100", "RemoveDirectoryA \"" + root + "Un\\Vide\\\"",
+                                        "Sleep 100", "RemoveDirectoryA \"" + root + "Un\\\""}));
+}
+
+TEST_F(WalkTest, TreeWalkHandlesEntriesInThePlatformsOrderWithoutRestarting) {
+    sim::ListFilesInCreationOrder(true);
+    const std::string root = "C:\\T\\R\\";
+    for (const char *file : {"z.txt", "a.txt", "m.txt"}) {
+        sim::MakeFile(root + file);
+    }
+    EXPECT_EQ(DeleteTreeAt(root), 3);
+    EXPECT_EQ(PathsGivenTo("DeleteFileA"),
+              (std::vector<std::string>{root + "z.txt", root + "a.txt", root + "m.txt"}));
+    EXPECT_EQ(sim::CountCalls("FindFirstFileA"), 1);
+    EXPECT_EQ(PathsGivenTo("FindFirstFileA"), std::vector<std::string>{root + "*.*"});
+}
+
+TEST_F(WalkTest, TreeWalkOfAMissingFolderFindsNothing) {
+    EXPECT_EQ(DeleteTreeAt("C:\\T\\Absent\\"), 0);
+    EXPECT_EQ(sim::CountCalls("FindClose"), 0);
+    EXPECT_EQ(Pauses(), 0);
+}
+
+TEST_F(WalkTest, EntryWhoseAttributesCannotBeReadIsSearchedPausedAndLeft) {
+    const std::string root = "C:\\T\\R\\";
+    sim::MakeFile(root + "cache.dat");
+    sim::MakeAttributesUnreadable(root + "cache.dat");
+    sim::MakeFile(root + "libre.dat");
+    EXPECT_EQ(DeleteTreeAt(root), 1);
+    EXPECT_TRUE(sim::Exists(root + "cache.dat"));
+    EXPECT_FALSE(sim::Exists(root + "libre.dat"));
+    EXPECT_EQ(Pauses(), 1);
+    EXPECT_EQ(PathsGivenTo("FindFirstFileA"),
+              (std::vector<std::string>{root + "*.*", root + "cache.dat\\*.*"}));
+    EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"),
+              (std::vector<std::string>{root + "cache.dat\\", root + "cache.dat\\"}));
+}
+
+TEST_F(WalkTest, ParentWalkClimbsToTheBaseAndPausesAfterEveryAttempt) {
+    struct {
+        const char *name;
+        std::vector<std::string> made; // below Program Files
+        std::vector<std::string> removed;
+        int pauses;
+    } cases[] = {
+        {"all empty",
+         {"Lu Var\xE9no\\Telechargement\\orbe1\\"},
+         {"Lu Var\xE9no\\Telechargement\\orbe1\\", "Lu Var\xE9no\\Telechargement\\",
+          "Lu Var\xE9no\\"},
+         3},
+        {"a parent holds another title",
+         {"Lu Var\xE9no\\Telechargement\\orbe1\\", "Lu Var\xE9no\\Telechargement\\orbe2\\"},
+         {"Lu Var\xE9no\\Telechargement\\orbe1\\"},
+         3},
+        {"the folder itself is gone already", {"Lu Var\xE9no\\"}, {"Lu Var\xE9no\\"}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        SetProgramFilesValue(kProgramFilesValue);
+        sim::MakeFile(kBystander);
+        for (const std::string &folder : c.made) {
+            sim::MakeDir(kProgramFiles + folder);
+        }
+        int count = 0;
+        PruneEmptyParents((kProgramFiles + "Lu Var\xE9no\\Telechargement\\orbe1\\").c_str(),
+                          kProgramFilesBase, count);
+        EXPECT_EQ(count, static_cast<int>(c.removed.size()));
+        for (const std::string &folder : c.removed) {
+            EXPECT_FALSE(sim::Exists(kProgramFiles + folder)) << folder;
+        }
+        EXPECT_TRUE(sim::Exists(kBystander));
+        EXPECT_EQ(Pauses(), c.pauses);
+    }
+}
+
+TEST_F(WalkTest, ParentWalkStopsAtTheBaseComparedFoldingOnlyAscii) {
+    // The path as the user's registry spells it in another case: the walk still stops at it.
+    sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
+    int count = 0;
+    PruneEmptyParents(("c:\\PROGRAM FILES\\" + kAccented + "Orbe\\").c_str(), kProgramFilesBase,
+                      count);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(sim::Exists(kProgramFiles));
+    EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"),
+              (std::vector<std::string>{"c:\\PROGRAM FILES\\" + kAccented + "Orbe\\",
+                                        "c:\\PROGRAM FILES\\" + kAccented}));
+}
+
+TEST_F(WalkTest, ParentWalkStopsWhereTheBaseDiffersInAnAccentedLetter) {
+    // The file system holds these as one folder; folding only ASCII, the base is not a prefix
+    // of the path, and nothing that might be the base or above it is touched.
+    const std::string base = std::string("C:\\\xC9") + "diteurs";
+    const std::string other = std::string("C:\\\xE9") + "diteurs\\";
+    SetProgramFilesValue(base);
+    sim::MakeDir(base + "\\" + kAccented + "Orbe\\");
+    int count = 0;
+    PruneEmptyParents((other + kAccented + "Orbe\\").c_str(), kProgramFilesBase, count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
+    EXPECT_TRUE(sim::Exists(base + "\\" + kAccented + "Orbe\\"));
+}
+
+TEST_F(WalkTest, ParentWalkNeverRemovesTheBaseOrADriveRoot) {
+    struct {
+        const char *name;
+        const char *baseValue;
+        std::string folder;
+        std::vector<std::string> attempted;
+    } cases[] = {
+        {"base is a drive root",
+         "C:\\",
+         "C:\\" + kAccented + "Orbe\\",
+         {"C:\\" + kAccented + "Orbe\\", "C:\\" + kAccented}},
+        {"empty base folder below the drive",
+         "C:\\Program Files",
+         kProgramFiles + kAccented,
+         {kProgramFiles + kAccented}},
+        {"deep base",
+         "D:\\Apps\\Program Files",
+         "D:\\Apps\\Program Files\\" + kAccented + "X\\",
+         {"D:\\Apps\\Program Files\\" + kAccented + "X\\",
+          "D:\\Apps\\Program Files\\" + kAccented}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        SetProgramFilesValue(c.baseValue);
+        sim::MakeDir(c.folder);
+        int count = 0;
+        PruneEmptyParents(c.folder.c_str(), kProgramFilesBase, count);
+        std::vector<std::string> attempted;
+        for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+            if (attempted.empty() || attempted.back() != path) {
+                attempted.push_back(path);
+            }
+        }
+        EXPECT_EQ(attempted, c.attempted);
+        EXPECT_EQ(count, static_cast<int>(c.attempted.size()));
+        EXPECT_EQ(Pauses(), static_cast<int>(c.attempted.size()));
+    }
+}
+
+TEST_F(WalkTest, ParentWalkStopsAtTheProgramsBaseWhenAskedFor) {
+    const std::string group = kPrograms + kAccented + "Orbe\\";
+    sim::MakeDir(group);
+    sim::MakeDir(kProgramFiles + kAccented);
+    int count = 0;
+    PruneEmptyParents(group.c_str(), kProgramsBase, count);
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(sim::Exists(kPrograms));
+    EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented)) << "not below this base";
+}
+
+TEST_F(WalkTest, ParentWalkWithoutItsBaseRemovesNothing) {
+    struct {
+        const char *name;
+        const char *baseValue; // null: no value at all
+    } cases[] = {
+        {"no value", nullptr},
+        {"empty value", ""},
+        {"relative value", "Program Files"},
+        {"another folder", "D:\\Programmes"},
+        {"a folder below the path", "C:\\Program Files\\Lu Var\xE9no\\Orbe\\Cours"},
+        {"the path itself", "C:\\Program Files\\Lu Var\xE9no\\Orbe"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        if (c.baseValue != nullptr) {
+            SetProgramFilesValue(c.baseValue);
+        }
+        sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
+        int count = 0;
+        PruneEmptyParents((kProgramFiles + kAccented + "Orbe\\").c_str(), kProgramFilesBase, count);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
+        EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented + "Orbe\\"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The remover's window over the simulation: the list, the mapping back to a row, the two boxes
+// and the life of the program, driven as a person would when the window waits for input.
+#include "purger/window.h"
+
+#include "purger/resource.h"
+#include "purger_test.h"
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Template 101 as the resource script lays it out, in its order.
+const std::vector<sim::ControlSpec> kRemoverControls = {
+    {IDC_REMOVE, "BUTTON", 0x50010000, "D\xE9sinstaller"},
+    {IDC_PRODUCTS, "LISTBOX", 0x50A11103, ""},
+    {-1, "STATIC", 0x50020001, "Les Productions Lu Var\xE9no Inc."},
+};
+
+// The display names in the list's sorted order, with the row each names.
+const struct {
+    const char *text;
+    int row;
+} kSortedLines[] = {
+    // clang-format off
+    {"Dessin et la Retouche de Photos", 6},
+    {"Dessin et la Retouche de Photos (t\xE9l\xE9" "chargement)", 7},
+    {"Le Courrier et la Toile", 2},
+    {"Le Courrier et la Toile (t\xE9l\xE9" "chargement)", 3},
+    {"Orbe D\xE9" "butant", 0},
+    {"Orbe D\xE9" "butant (t\xE9l\xE9" "chargement)", 1},
+    {"Orbe Interm\xE9" "diaire", 4},
+    {"Orbe Interm\xE9" "diaire (t\xE9l\xE9" "chargement)", 5},
+    {"Tableur", 8},
+    {"Version d'Essai", 9},
+    {"Version Portable", 10},
+    // clang-format on
+};
+const int kFirstRowLine = 4;
+
+const char kQuestion[] = "D\xE9sinstaller ?";
+
+using Step = std::function<void(HWND)>;
+
+class RemoverWindowTest : public PurgerTest {
+  protected:
+    void SetUp() override {
+        PurgerTest::SetUp();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+    }
+
+    // Runs the program; each step acts on the window once it waits for input, and the last
+    // one closes it.
+    int Run(std::vector<Step> steps, int showCommand = SW_SHOWNORMAL) {
+        pending.assign(steps.begin(), steps.end());
+        sim::OnIdle([](HWND dialog) {
+            if (!pending.empty()) {
+                Step step = pending.front();
+                pending.pop_front();
+                step(dialog);
+            }
+        });
+        char commandLine[] = "";
+        int code =
+            WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, showCommand);
+        EXPECT_TRUE(pending.empty()) << "the program ended before every step ran";
+        return code;
+    }
+
+    static void Select(HWND dialog, int line) {
+        SendDlgItemMessageA(dialog, IDC_PRODUCTS, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    }
+    static void Press(HWND dialog) { sim::PostCommand(dialog, IDC_REMOVE); }
+    static void Close(HWND dialog) { sim::PostClose(dialog); }
+
+    static void ExpectBox(size_t index, const std::string &text, const char *caption, UINT flags) {
+        ASSERT_LT(index, sim::MessageBoxes().size());
+        const sim::MessageBoxCall &box = sim::MessageBoxes()[index];
+        EXPECT_EQ(box.owner, sim::LastDialog());
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.caption, caption);
+        EXPECT_EQ(box.flags, flags);
+    }
+
+    static inline std::deque<Step> pending;
+};
+
+TEST_F(RemoverWindowTest, StartsWithElevenSortedLinesTheFirstSelectedAndTheButtonFocused) {
+    std::vector<std::string> sorted;
+    for (const auto &line : kSortedLines) {
+        sorted.push_back(line.text);
+    }
+    EXPECT_EQ(Run({[&](HWND dialog) {
+                      EXPECT_EQ(sim::ListItems(dialog, IDC_PRODUCTS), sorted);
+                      EXPECT_EQ(sim::ListSelection(dialog, IDC_PRODUCTS), 0);
+                      EXPECT_EQ(sim::FocusedControl(dialog), IDC_REMOVE);
+                      EXPECT_TRUE(sim::IsVisible(dialog));
+                      EXPECT_EQ(sim::ShownWith(dialog), SW_SHOWMINIMIZED);
+                      EXPECT_TRUE(sim::WasUpdated(dialog));
+                      EXPECT_EQ(sim::BigIcon(dialog), sim::IconHandle(IDI_REMOVER));
+                      EXPECT_FALSE(sim::SmallIconSet(dialog));
+                      Close(dialog);
+                  }},
+                  SW_SHOWMINIMIZED),
+              0);
+    EXPECT_EQ(sim::CallSequence({"CreateDialogParamA", "LoadIconA", "ShowWindow"}),
+              (std::vector<std::string>{"CreateDialogParamA 101 0x0 0", "LoadIconA 103",
+                                        "ShowWindow 2"}));
+    // The selection is set again after every line added.
+    EXPECT_EQ(sim::CountCalls("SendDlgItemMessageA"), 2 * kProductCount);
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+}
+
+TEST_F(RemoverWindowTest, EachLineMapsBackToItsRowByItsText) {
+    Run({[](HWND dialog) {
+        for (int line = 0; line < kProductCount; ++line) {
+            EXPECT_EQ(FindCatalogueIndex(line), kSortedLines[line].row) << line;
+        }
+        EXPECT_EQ(FindCatalogueIndex(LB_ERR), -1);
+        EXPECT_EQ(FindCatalogueIndex(kProductCount), -1);
+        Close(dialog);
+    }});
+}
+
+TEST_F(RemoverWindowTest, LineTextsCompareFoldingOnlyAscii) {
+    struct {
+        const char *name;
+        std::string text;
+        int row;
+    } cases[] = {
+        // clang-format off
+        {"capitals", "ORBE D\xE9" "BUTANT", 0},
+        {"small letters", "orbe d\xE9" "butant (t\xE9l\xE9" "chargement)", 1},
+        {"capital accented letter", "Orbe D\xC9" "butant", -1},
+        {"accent left out", "Orbe Debutant", -1},
+        {"trailing space", "Tableur ", -1},
+        {"longer than a path", std::string(300, 'T'), -1},
+        // clang-format on
+    };
+    Run({[&](HWND dialog) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            int line = static_cast<int>(SendDlgItemMessageA(
+                dialog, IDC_PRODUCTS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text.c_str())));
+            EXPECT_EQ(FindCatalogueIndex(line), c.row);
+        }
+        Close(dialog);
+    }});
+}
+
+TEST_F(RemoverWindowTest, ConfirmedRemovalTakesTheRowOfTheSelectedLineWhateverItsPosition) {
+    for (int line = 0; line < kProductCount; ++line) {
+        SCOPED_TRACE(line);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        for (int row = 0; row < kProductCount; ++row) {
+            sim::MakeFile(InstallFolder(row) + "f.dat");
+        }
+        sim::ScriptMessageBoxAnswer(IDYES);
+        Run({[&](HWND dialog) {
+                 Select(dialog, line);
+                 Press(dialog);
+             },
+             Close});
+        for (int row = 0; row < kProductCount; ++row) {
+            EXPECT_EQ(sim::Exists(InstallFolder(row)), row != kSortedLines[line].row) << row;
+        }
+    }
+}
+
+TEST_F(RemoverWindowTest, YesRemovesAndReportsTheCount) {
+    InstallFirstRow();
+    sim::ScriptMessageBoxAnswer(IDYES);
+    EXPECT_EQ(Run({[](HWND dialog) {
+                       Select(dialog, kFirstRowLine);
+                       Press(dialog);
+                   },
+                   Close}),
+              0);
+    ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+    ExpectBox(0, kQuestion, "Question", 0x24);
+    ExpectBox(1, "15 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
+    EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
+}
+
+TEST_F(RemoverWindowTest, NoRemovesNothingAndShowsNoSecondBox) {
+    InstallFirstRow();
+    sim::ScriptMessageBoxAnswer(IDNO);
+    Run({[](HWND dialog) {
+             Select(dialog, kFirstRowLine);
+             Press(dialog);
+         },
+         Close});
+    ASSERT_EQ(sim::MessageBoxes().size(), 1u);
+    ExpectBox(0, kQuestion, "Question", 0x24);
+    EXPECT_TRUE(sim::Exists(InstallFolder(0) + "Cours\\lecon2.dat"));
+    EXPECT_TRUE(sim::Exists(ShortcutPath(0)));
+    EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"));
+    EXPECT_EQ(sim::CountCalls("FindFirstFileA") + sim::CountCalls("RegDeleteKeyA") +
+                  sim::CountCalls("DeleteFileA") + sim::CountCalls("RemoveDirectoryA"),
+              0);
+}
+
+TEST_F(RemoverWindowTest, RemovalOfNothingShowsZeroAndTheTitleCanBeRemovedAgain) {
+    sim::ScriptMessageBoxAnswer(IDYES);
+    sim::ScriptMessageBoxAnswer(IDOK);
+    sim::ScriptMessageBoxAnswer(IDYES);
+    Run({[](HWND dialog) {
+             Select(dialog, kFirstRowLine);
+             Press(dialog);
+         },
+         [](HWND dialog) {
+             // Installed again while the window stays open; the list is never refreshed.
+             sim::MakeFile(InstallFolder(0) + "orbe.exe");
+             EXPECT_EQ(sim::ListItems(dialog, IDC_PRODUCTS).size(), 11u);
+             EXPECT_EQ(sim::ListSelection(dialog, IDC_PRODUCTS), kFirstRowLine);
+             Press(dialog);
+         },
+         Close});
+    ASSERT_EQ(sim::MessageBoxes().size(), 4u);
+    ExpectBox(1, "0 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
+    ExpectBox(3, "3 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
+}
+
+TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsks) {
+    struct {
+        const char *name;
+        void (*act)(HWND);
+        bool asks;
+    } cases[] = {
+        {"button", [](HWND d) { sim::PostCommand(d, IDC_REMOVE); }, true},
+        {"button with a notification code",
+         [](HWND d) { PostMessageA(d, WM_COMMAND, (1u << 16) | IDC_REMOVE, 0); }, true},
+        // The template has no default push button: Enter sends IDOK.
+        {"Enter", [](HWND d) { sim::PostKey(d, VK_RETURN); }, false},
+        {"Escape", [](HWND d) { sim::PostKey(d, VK_ESCAPE); }, false},
+        {"IDOK", [](HWND d) { sim::PostCommand(d, IDOK); }, false},
+        {"IDCANCEL", [](HWND d) { sim::PostCommand(d, IDCANCEL); }, false},
+        {"double-click on a line",
+         [](HWND d) {
+             PostMessageA(d, WM_COMMAND, (static_cast<WPARAM>(LBN_DBLCLK) << 16) | IDC_PRODUCTS,
+                          reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_PRODUCTS)));
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        InstallFirstRow();
+        if (c.asks) {
+            sim::ScriptMessageBoxAnswer(IDNO);
+        }
+        EXPECT_EQ(Run({c.act,
+                       [](HWND dialog) {
+                           EXPECT_TRUE(sim::WindowExists(dialog));
+                           EXPECT_EQ(sim::CountCalls("DestroyWindow"), 0);
+                           Close(dialog);
+                       }}),
+                  0);
+        EXPECT_EQ(sim::MessageBoxes().size(), c.asks ? 1u : 0u);
+        EXPECT_TRUE(sim::Exists(ShortcutPath(0)));
+    }
+}
+
+TEST_F(RemoverWindowTest, NoSelectedLineShowsNoBox) {
+    Run({[](HWND dialog) {
+             Select(dialog, -1);
+             EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PRODUCTS, LB_GETCURSEL, 0, 0), LB_ERR);
+             Press(dialog);
+         },
+         Close});
+    EXPECT_TRUE(sim::MessageBoxes().empty());
+}
+
+TEST_F(RemoverWindowTest, ClosingEndsTheProgramWithCodeZero) {
+    EXPECT_EQ(Run({Close}), 0);
+    EXPECT_FALSE(sim::WindowExists(sim::LastDialog()));
+    EXPECT_EQ(sim::CallSequence({"DestroyWindow", "PostQuitMessage"}),
+              (std::vector<std::string>{"DestroyWindow", "PostQuitMessage 0"}));
+}
+
+TEST_F(RemoverWindowTest, DialogThatCannotBeCreatedEndsTheProgramAtOnce) {
+    sim::FailDialogCreation(true);
+    EXPECT_EQ(Run({}), kNoWindowExitCode);
+    EXPECT_NE(kNoWindowExitCode, 0);
+    for (const char *call : {"LoadIconA", "ShowWindow", "GetMessageA"}) {
+        EXPECT_EQ(sim::CountCalls(call), 0) << call;
+    }
+}
+
+TEST_F(RemoverWindowTest, ProcedureHandlesItsFourMessagesAndNoOthers) {
+    Run({[](HWND dialog) {
+        for (UINT message : {WM_NULL, WM_SETTEXT, WM_KEYDOWN, WM_LBUTTONDBLCLK}) {
+            EXPECT_EQ(RemoverDialogProc(dialog, message, 0, 0), FALSE) << message;
+        }
+        EXPECT_EQ(RemoverDialogProc(dialog, WM_COMMAND, IDCANCEL, 0), TRUE);
+        Close(dialog);
+    }});
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// The title keys and the string list over the simulated registry and heap.
+#include "sysprobe/title_keys.h"
+
+#include "sim_test.h"
+
+namespace {
+
+const char kTitleKeys[] = "Software\\Lu Vareno";
+
+// Texts the tests own, never on the simulated heap: the list must not free them.
+char kFirst[] = "first";
+char kSecond[] = "second";
+char kThird[] = "third";
+
+class StringListTest : public SimTest {};
+
+TEST_F(StringListTest, ANewListIsEmptyAndClearingItDoesNothing) {
+    StringList list;
+    EXPECT_EQ(list.Count(), 0);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(sim::CountCalls("HeapAlloc") + sim::CountCalls("HeapFree"), 0);
+}
+
+TEST_F(StringListTest, AllocateMakesAnIndexArrayAndOneCellAnElement) {
+    {
+        StringList list;
+        list.Allocate(3);
+        EXPECT_EQ(list.Count(), 3);
+        EXPECT_EQ(sim::CallSequence({"HeapAlloc"}),
+                  (std::vector<std::string>{"HeapAlloc " + std::to_string(3 * sizeof(char **)),
+                                            "HeapAlloc " + std::to_string(sizeof(char *)),
+                                            "HeapAlloc " + std::to_string(sizeof(char *)),
+                                            "HeapAlloc " + std::to_string(sizeof(char *))}));
+        EXPECT_NE(&list.At(0), &list.At(1));
+        EXPECT_NE(&list.At(1), &list.At(2));
+        list.At(2) = kThird;
+        EXPECT_EQ(list.At(2), kThird);
+        list.Allocate(1); // clears first
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(sim::LiveHeapBlocks(), 2);
+        list.Allocate(0);
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
+    }
+    EXPECT_EQ(sim::HeapFrees(), sim::HeapAllocations());
+}
+
+TEST_F(StringListTest, ResizeKeepsTheCellsOfTheElementsThatStay) {
+    struct {
+        int from, to;
+    } cases[] = {{3, 5}, {3, 2}, {3, 1}, {1, 3}, {0, 2}};
+    for (auto c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        StringList list;
+        list.Allocate(c.from);
+        char *texts[] = {kFirst, kSecond, kThird};
+        std::vector<char **> cells;
+        for (int i = 0; i < c.from; ++i) {
+            list.At(i) = texts[i];
+            cells.push_back(&list.At(i));
+        }
+        list.Resize(c.to);
+        ASSERT_EQ(list.Count(), c.to);
+        for (int i = 0; i < std::min(c.from, c.to); ++i) {
+            EXPECT_EQ(&list.At(i), cells[i]) << "a cell does not move";
+            EXPECT_EQ(list.At(i), texts[i]);
+        }
+        // The index array and one cell an element: nothing more, nothing less.
+        EXPECT_EQ(sim::LiveHeapBlocks(), 1 + c.to);
+        list.Clear();
+        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
+    }
+}
+
+TEST_F(StringListTest, ResizeToTheSameCountDoesNothingAndToZeroClears) {
+    StringList list;
+    list.Allocate(2);
+    int calls = static_cast<int>(sim::Calls().size());
+    list.Resize(2);
+    EXPECT_EQ(static_cast<int>(sim::Calls().size()), calls);
+    list.Resize(0);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(sim::LiveHeapBlocks(), 0);
+    EXPECT_EQ(sim::CountCalls("HeapAlloc"), 3) << "Resize(0) allocates nothing";
+}
+
+TEST_F(StringListTest, AFailedAllocationEndsTheListWhereItHappened) {
+    struct {
+        const char *name;
+        int from;            // elements before the operation (-1: none made)
+        int failAfter;       // allocations of the operation before the failing one
+        int to;              // Allocate (from -1) or Resize to this many
+        int expected;
+    } cases[] = {
+        {"Allocate without an index array", -1, 0, 3, 0},
+        {"Allocate without its second cell", -1, 2, 3, 1},
+        {"Allocate without its first cell", -1, 1, 3, 0},
+        {"growing without an index array", 2, 0, 4, 2},
+        {"growing without the last cell", 2, 2, 4, 3},
+        {"shrinking without an index array", 3, 0, 1, 1},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        StringList list;
+        if (c.from >= 0) {
+            list.Allocate(c.from);
+        }
+        sim::FailHeapAllocationAfter(c.failAfter);
+        if (c.from >= 0) {
+            list.Resize(c.to);
+        } else {
+            list.Allocate(c.to);
+        }
+        EXPECT_EQ(list.Count(), c.expected);
+        EXPECT_EQ(sim::LiveHeapBlocks(), c.expected == 0 ? 0 : 1 + c.expected);
+        for (int i = 0; i < list.Count(); ++i) {
+            list.At(i) = kFirst; // every cell that counts is there to write
+        }
+        list.Clear();
+        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
+    }
+}
+
+class ListTitleKeysTest : public SimTest {
+  protected:
+    // The names in the list, whose texts it then frees as the report does.
+    std::vector<std::string> Take(StringList &list) {
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) {
+            names.push_back(list.At(i));
+            HeapFree(GetProcessHeap(), 0, list.At(i));
+        }
+        list.Clear();
+        return names;
+    }
+    void MakeKeys(const std::vector<std::string> &names) {
+        sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys);
+        for (const std::string &name : names) {
+            sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
+        }
+    }
+};
+
+TEST_F(ListTitleKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
+    struct {
+        const char *name;
+        void (*machine)();
+    } cases[] = {
+        {"no key", [] {}},
+        {"no subkeys", [] { sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys); }},
+        {"the key is closed to the user",
+         [] {
+             sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\Orbe");
+             sim::FailRegOpen(HKEY_CURRENT_USER, kTitleKeys, ERROR_ACCESS_DENIED);
+         }},
+        {"the key cannot be asked",
+         [] {
+             sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\Orbe");
+             sim::FailRegInfo(HKEY_CURRENT_USER, kTitleKeys, ERROR_ACCESS_DENIED);
+         }},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        c.machine();
+        StringList list;
+        EXPECT_FALSE(ListTitleKeys(list));
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(sim::CountCalls("RegEnumKeyExA"), 0);
+        EXPECT_EQ(sim::CountCalls("HeapAlloc"), 0);
+        EXPECT_EQ(sim::OpenRegKeys(), 0);
+    }
+}
+
+TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferOfLongestPlusTwo) {
+    sim::EnumerateRegKeysInCreationOrder(true);
+    MakeKeys({"Zeta", "alpha", "Orbe D\xE9" "butant"});
+    StringList list;
+    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA"}),
+              std::vector<std::string>{"RegOpenKeyExA HKCU\\Software\\Lu Vareno 0x9"});
+    // Three texts of 13 + 2 bytes, each read with that length.
+    std::vector<std::string> texts, reads;
+    for (const sim::Call &call : sim::Calls()) {
+        if (call.name == "HeapAlloc" && call.args == "15") {
+            texts.push_back(call.args);
+        }
+        if (call.name == "RegEnumKeyExA") {
+            reads.push_back(call.args);
+        }
+    }
+    EXPECT_EQ(texts.size(), 3u);
+    EXPECT_EQ(reads, (std::vector<std::string>{"0 15", "1 15", "2 15"}));
+    EXPECT_EQ(Take(list), (std::vector<std::string>{"Zeta", "alpha", "Orbe D\xE9" "butant"}));
+}
+
+TEST_F(ListTitleKeysTest, ANameOfExactlyTheLongestLengthFits) {
+    MakeKeys({"ab", "abcdefghij"});
+    StringList list;
+    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_EQ(Take(list), (std::vector<std::string>{"ab", "abcdefghij"}));
+}
+
+TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
+    struct {
+        DWORD failAt;
+        LONG error;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {0, ERROR_NO_MORE_ITEMS, {}},
+        {1, ERROR_MORE_DATA, {"Alpha"}},
+        {2, ERROR_NO_MORE_ITEMS, {"Alpha", "Beta"}},
+        {3, ERROR_ACCESS_DENIED, {"Alpha", "Beta", "Gamma"}},
+        {4, ERROR_NO_MORE_ITEMS, {"Alpha", "Beta", "Gamma", "Omega"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failAt);
+        sim::Reset();
+        MakeKeys({"Alpha", "Beta", "Gamma", "Omega"});
+        sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, c.failAt, c.error);
+        StringList list;
+        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_EQ(sim::CountCalls("RegEnumKeyExA"), static_cast<int>(std::min<DWORD>(c.failAt + 1, 4)));
+        EXPECT_EQ(Take(list), c.expected);
+        EXPECT_EQ(sim::LiveHeapBlocks(), 0) << "every text of an unread entry is freed";
+        EXPECT_EQ(sim::OpenRegKeys(), 0);
+    }
+}
+
+TEST_F(ListTitleKeysTest, TextsLeftInTheListAreNotFreedByIt) {
+    MakeKeys({"Orbe"});
+    StringList list;
+    list.Allocate(1);
+    list.At(0) = kFirst; // the caller's own; freeing it would be a fault
+    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_EQ(Take(list), std::vector<std::string>{"Orbe"});
+}
+
+TEST_F(ListTitleKeysTest, AFailedAllocationEndsTheList) {
+    // Allocations in order: the index array, three cells, three texts.
+    struct {
+        const char *name;
+        int failAfter;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"no index array", 0, {}},
+        {"no second cell", 2, {"Alpha"}},
+        {"no first text", 4, {}},
+        {"no third text", 6, {"Alpha", "Beta"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        MakeKeys({"Alpha", "Beta", "Gamma"});
+        sim::FailHeapAllocationAfter(c.failAfter);
+        StringList list;
+        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_EQ(Take(list), c.expected);
+        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
+        EXPECT_EQ(sim::OpenRegKeys(), 0);
+    }
+}
+
+} // namespace
