@@ -3,10 +3,11 @@
 enable_language(RC)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1252")
 
-# Size-optimised, stripped, and reproducible (no time stamps in the headers).
+# Size-optimised, stripped, and reproducible (no time stamps in the headers). No per-object
+# data sections: with them this toolchain stores zero-filled globals in the file.
 set(PROGRAM_WIN32_FLAGS ${PROGRAM_CXX_FLAGS} -Os -ffreestanding -fno-builtin
     -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-ident
-    -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+    -fno-stack-protector -fno-threadsafe-statics -ffunction-sections)
 set(PROGRAM_WIN32_LINK -nostdlib -static -mwindows -s -Wl,--gc-sections
     -Wl,-e,_ProgramEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
 

@@ -40,9 +40,8 @@ const CompactRow kRows[kProductCount] = {
 };
 // clang-format on
 
-// Zero-initialised, so every field keeps zero bytes behind its text. Placed in .bss by name:
-// with one data section per object, the compiler would store the 14 KiB of zeros in the file.
-__attribute__((section(".bss"))) ProductRecord catalogueRows[kProductCount];
+// Zero-initialised, so every field keeps zero bytes behind its text.
+ProductRecord catalogueRows[kProductCount];
 
 char FoldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -97,6 +97,9 @@ def shown_control_styles(cls, style, exstyle):
 #   winxp    2        5.1        2600         "Service Pack 3"   0      1
 #   win2003  2        5.2        3790         "Service Pack 2"   0      3 (server)
 #   vista    2        6.0        6002         "Service Pack 2"   0      1
+#   win10    2        10.0       18362        ""                 0      1
+# (Wine answers win10 with 6.2.9200 to a program that declares no newer system in its manifest;
+# the probe's manifest declares them, so it gets the real version and build.)
 VERSION_LINES = [
     ("win31", "Windows 3.1"),
     ("win95", "Windows 95 "),
@@ -108,6 +111,7 @@ VERSION_LINES = [
     ("winxp", "Windows Xp Professional Service Pack 3 (Build 2600) "),
     ("win2003", "Windows .Net Server Service Pack 2 (Build 3790) "),
     ("vista", "Professional Service Pack 2 (Build 6002) "),
+    ("win10", "Professional  (Build 18362) "),
 ]
 
 
