@@ -7,8 +7,8 @@ namespace {
 
 // The power service's entry point, looked up at run time: systems before 2000 lack it.
 typedef LONG(WINAPI *CallNtPowerInformationFunction)(POWER_INFORMATION_LEVEL level, PVOID input,
-                                                       ULONG inputLength, PVOID output,
-                                                       ULONG outputLength);
+                                                     ULONG inputLength, PVOID output,
+                                                     ULONG outputLength);
 
 const char kPowerLibrary[] = "Powrprof";
 const char kPowerEntryPoint[] = "CallNtPowerInformation";
@@ -132,9 +132,8 @@ int MeasureTscMhz(DWORD count, DWORD ms, int threadPriority, DWORD priorityClass
 int MeasureProcessorMhz() {
     HMODULE library = LoadLibraryA(kPowerLibrary);
     if (library != nullptr) {
-        CallNtPowerInformationFunction callPower =
-            reinterpret_cast<CallNtPowerInformationFunction>(
-                reinterpret_cast<void (*)()>(GetProcAddress(library, kPowerEntryPoint)));
+        CallNtPowerInformationFunction callPower = reinterpret_cast<CallNtPowerInformationFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(library, kPowerEntryPoint)));
         if (callPower != nullptr) {
             // Room for one record: where the system wants one per processor it fails.
             PROCESSOR_POWER_INFORMATION record = {};

@@ -9,16 +9,16 @@ namespace {
 // and NT 4.0, GlobalMemoryStatusEx with Windows 2000.
 typedef BOOL(WINAPI *GlobalMemoryStatusExFunction)(LPMEMORYSTATUSEX status);
 typedef BOOL(WINAPI *GetDiskFreeSpaceExFunction)(LPCSTR directory,
-                                                   PULARGE_INTEGER freeBytesAvailableToCaller,
-                                                   PULARGE_INTEGER totalNumberOfBytes,
-                                                   PULARGE_INTEGER totalNumberOfFreeBytes);
+                                                 PULARGE_INTEGER freeBytesAvailableToCaller,
+                                                 PULARGE_INTEGER totalNumberOfBytes,
+                                                 PULARGE_INTEGER totalNumberOfFreeBytes);
 
 const char kKernelLibrary[] = "kernel32.dll";
 const char kMemoryStatusExEntryPoint[] = "GlobalMemoryStatusEx";
 const char kDiskFreeSpaceExEntryPoint[] = "GetDiskFreeSpaceExA";
 
-const DWORD kMemoryUnit = 1024000;      // bytes in one "Mb" of the report
-const double kDiskUnit = 1000000.0;     // bytes in one "Mo" of the report
+const DWORD kMemoryUnit = 1024000;            // bytes in one "Mb" of the report
+const double kDiskUnit = 1000000.0;           // bytes in one "Mo" of the report
 const DWORD kLargestMemoryCount = 0x7FFFFFFF; // the largest count "%d" shows as positive
 const int kLargestDiskCount = 0x7FFFFFFF;
 const double kDiskCountLimit = 2147483648.0; // 2^31: the first count an int cannot hold
@@ -49,8 +49,8 @@ FARPROC FindKernelEntryPoint(HMODULE kernel, const char *name) {
 DWORD GetInstalledMemoryMb() {
     // GlobalMemoryStatus reports at most 2 GB to a program that is not large-address aware, so
     // the extended record comes first.
-    GlobalMemoryStatusExFunction memoryStatusEx = reinterpret_cast<GlobalMemoryStatusExFunction>(
-        reinterpret_cast<void (*)()>(
+    GlobalMemoryStatusExFunction memoryStatusEx =
+        reinterpret_cast<GlobalMemoryStatusExFunction>(reinterpret_cast<void (*)()>(
             FindKernelEntryPoint(GetModuleHandleA(kKernelLibrary), kMemoryStatusExEntryPoint)));
     if (memoryStatusEx != nullptr) {
         MEMORYSTATUSEX status = {};
@@ -67,7 +67,9 @@ DWORD GetInstalledMemoryMb() {
     return status.dwTotalPhys / kMemoryUnit;
 }
 
-bool HasSoundDevice() { return waveOutGetNumDevs() != 0; }
+bool HasSoundDevice() {
+    return waveOutGetNumDevs() != 0;
+}
 
 int GetFreeDiskMb() {
     char root[MAX_PATH] = {};

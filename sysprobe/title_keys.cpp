@@ -8,8 +8,12 @@ const REGSAM kTitleKeysAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
 // Room for the longest name, its terminator and one byte more.
 const DWORD kNameSlack = 2;
 
-void *NewBlock(SIZE_T bytes) { return HeapAlloc(GetProcessHeap(), 0, bytes); }
-void FreeBlock(void *block) { HeapFree(GetProcessHeap(), 0, block); }
+void *NewBlock(SIZE_T bytes) {
+    return HeapAlloc(GetProcessHeap(), 0, bytes);
+}
+void FreeBlock(void *block) {
+    HeapFree(GetProcessHeap(), 0, block);
+}
 
 } // namespace
 
@@ -19,7 +23,9 @@ void FreeBlock(void *block) { HeapFree(GetProcessHeap(), 0, block); }
 
 StringList::StringList() : index_(nullptr), count_(0) {}
 
-StringList::~StringList() { Clear(); }
+StringList::~StringList() {
+    Clear();
+}
 
 void StringList::Clear() {
     if (index_ == nullptr) {
@@ -33,7 +39,9 @@ void StringList::Clear() {
     count_ = 0;
 }
 
-int StringList::Count() const { return count_; }
+int StringList::Count() const {
+    return count_;
+}
 
 void StringList::Allocate(int n) {
     Clear();
@@ -108,7 +116,9 @@ void StringList::ShrinkInPlace(int n) {
     count_ = n;
 }
 
-char *&StringList::At(int i) { return *index_[i]; }
+char *&StringList::At(int i) {
+    return *index_[i];
+}
 
 bool ListTitleKeys(StringList &list) {
     list.Clear();

@@ -37,7 +37,9 @@ std::vector<DisplayTest> displayTests;
 std::string systemDirectory;
 bool systemDirectoryFails;
 
-char DriveKey(char drive) { return static_cast<char>(FoldName(std::string(1, drive))[0]); }
+char DriveKey(char drive) {
+    return static_cast<char>(FoldName(std::string(1, drive))[0]);
+}
 
 // The disk that a root or directory path names, or null.
 Disk *DiskOf(LPCSTR path) {
@@ -86,7 +88,9 @@ BOOL WINAPI GetDiskFreeSpaceExASim(LPCSTR directory, PULARGE_INTEGER availableTo
     return TRUE;
 }
 
-FARPROC AsEntryPoint(void (*function)()) { return reinterpret_cast<FARPROC>(function); }
+FARPROC AsEntryPoint(void (*function)()) {
+    return reinterpret_cast<FARPROC>(function);
+}
 
 } // namespace
 
@@ -114,22 +118,28 @@ void ResetHardware() {
     systemDirectoryFails = false;
 }
 
-void SetPhysicalMemory(ULONGLONG bytes) { physicalMemory = bytes; }
+void SetPhysicalMemory(ULONGLONG bytes) {
+    physicalMemory = bytes;
+}
 void SetPlainPhysicalMemory(DWORD bytes) {
     plainMemoryScripted = true;
     plainMemory = bytes;
 }
-void FailMemoryStatusEx(bool on) { memoryStatusExFails = on; }
+void FailMemoryStatusEx(bool on) {
+    memoryStatusExFails = on;
+}
 
-void SetWaveOutDevices(UINT count) { waveOutDevices = count; }
+void SetWaveOutDevices(UINT count) {
+    waveOutDevices = count;
+}
 
 void SetDiskFreeBytes(char drive, ULONGLONG freeBytes) {
     Disk &disk = disks[DriveKey(drive)];
     disk.freeBytes = freeBytes;
 }
 
-void SetDiskClusters(char drive, DWORD sectorsPerCluster, DWORD bytesPerSector,
-                     DWORD freeClusters, DWORD totalClusters) {
+void SetDiskClusters(char drive, DWORD sectorsPerCluster, DWORD bytesPerSector, DWORD freeClusters,
+                     DWORD totalClusters) {
     Disk &disk = disks[DriveKey(drive)];
     disk.clustersScripted = true;
     disk.sectorsPerCluster = sectorsPerCluster;
@@ -138,16 +148,26 @@ void SetDiskClusters(char drive, DWORD sectorsPerCluster, DWORD bytesPerSector,
     disk.totalClusters = totalClusters;
 }
 
-void FailDiskFreeSpaceEx(char drive, DWORD error) { disks[DriveKey(drive)].exError = error; }
-void FailDiskFreeSpace(char drive, DWORD error) { disks[DriveKey(drive)].plainError = error; }
+void FailDiskFreeSpaceEx(char drive, DWORD error) {
+    disks[DriveKey(drive)].exError = error;
+}
+void FailDiskFreeSpace(char drive, DWORD error) {
+    disks[DriveKey(drive)].plainError = error;
+}
 
 void ScriptDisplayModeAnswer(DWORD width, DWORD height, DWORD bitsPerPixel, LONG answer) {
     displayAnswers[std::make_tuple(width, height, bitsPerPixel)] = answer;
 }
-const std::vector<DisplayTest> &DisplayTests() { return displayTests; }
+const std::vector<DisplayTest> &DisplayTests() {
+    return displayTests;
+}
 
-void SetSystemDirectory(const std::string &path) { systemDirectory = path; }
-void FailSystemDirectory(bool on) { systemDirectoryFails = on; }
+void SetSystemDirectory(const std::string &path) {
+    systemDirectory = path;
+}
+void FailSystemDirectory(bool on) {
+    systemDirectoryFails = on;
+}
 
 } // namespace sim
 
@@ -160,9 +180,10 @@ static_assert(sizeof(PROCESSOR_POWER_INFORMATION) == 24, "the power record");
 
 void WINAPI GlobalMemoryStatus(LPMEMORYSTATUS status) {
     LogCall("GlobalMemoryStatus", std::to_string(status->dwLength));
-    DWORD total = plainMemoryScripted
-                      ? plainMemory
-                      : static_cast<DWORD>(std::min<ULONGLONG>(physicalMemory, kLargestPlainMemory));
+    DWORD total =
+        plainMemoryScripted
+            ? plainMemory
+            : static_cast<DWORD>(std::min<ULONGLONG>(physicalMemory, kLargestPlainMemory));
     status->dwLength = sizeof(MEMORYSTATUS);
     status->dwMemoryLoad = 50;
     status->dwTotalPhys = total;

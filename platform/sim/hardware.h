@@ -81,8 +81,8 @@ void SetWaveOutDevices(UINT count); // at Reset: 1
 // and the free clusters, capped at 2 GB as Windows does. At Reset: C: with 5,000,000,000 bytes.
 void SetDiskFreeBytes(char drive, ULONGLONG freeBytes);
 // What GetDiskFreeSpaceA reports for the drive instead.
-void SetDiskClusters(char drive, DWORD sectorsPerCluster, DWORD bytesPerSector,
-                     DWORD freeClusters, DWORD totalClusters);
+void SetDiskClusters(char drive, DWORD sectorsPerCluster, DWORD bytesPerSector, DWORD freeClusters,
+                     DWORD totalClusters);
 // The call fails on that drive with the error (0: answers again).
 void FailDiskFreeSpaceEx(char drive, DWORD error);
 void FailDiskFreeSpace(char drive, DWORD error);

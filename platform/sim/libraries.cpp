@@ -59,7 +59,9 @@ Library *FindByHandle(HMODULE handle) {
     return nullptr;
 }
 
-bool IsLoaded(const Library &library) { return library.loadedAtStart || library.references > 0; }
+bool IsLoaded(const Library &library) {
+    return library.loadedAtStart || library.references > 0;
+}
 
 // A library the test names must exist; a missing one is the test's mistake.
 Library *Named(const std::string &file) {
@@ -141,8 +143,8 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name) {
 
 BOOL WINAPI FreeLibrary(HMODULE handle) {
     Library *library = FindByHandle(handle);
-    LogCall("FreeLibrary", library == nullptr ? Hex(reinterpret_cast<uintptr_t>(handle))
-                                              : library->file);
+    LogCall("FreeLibrary",
+            library == nullptr ? Hex(reinterpret_cast<uintptr_t>(handle)) : library->file);
     if (library == nullptr || library->references == 0) {
         Fault("FreeLibrary of a library that this program did not load");
         SetLastError(ERROR_INVALID_HANDLE);
@@ -170,9 +172,9 @@ FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR name) {
     Library *library = FindByHandle(handle);
     // A name whose pointer fits in 16 bits is an ordinal, which no library here exports.
     bool byName = reinterpret_cast<uintptr_t>(name) > 0xFFFF;
-    LogCall("GetProcAddress", (library == nullptr ? Hex(reinterpret_cast<uintptr_t>(handle))
-                                                  : library->file) +
-                                  " " + (byName ? Quote(name) : Hex(reinterpret_cast<uintptr_t>(name))));
+    LogCall("GetProcAddress",
+            (library == nullptr ? Hex(reinterpret_cast<uintptr_t>(handle)) : library->file) + " " +
+                (byName ? Quote(name) : Hex(reinterpret_cast<uintptr_t>(name))));
     if (library == nullptr || !IsLoaded(*library)) {
         Fault("GetProcAddress on a library that is not loaded");
         SetLastError(ERROR_MOD_NOT_FOUND);

@@ -76,8 +76,8 @@ bool ValidThreadPriority(int value) {
     return priorityClass == REALTIME_PRIORITY_CLASS && value >= -7 && value <= 6;
 }
 
-LONG WINAPI CallNtPowerInformationSim(POWER_INFORMATION_LEVEL level, PVOID input,
-                                      ULONG inputLength, PVOID output, ULONG outputLength) {
+LONG WINAPI CallNtPowerInformationSim(POWER_INFORMATION_LEVEL level, PVOID input, ULONG inputLength,
+                                      PVOID output, ULONG outputLength) {
     LogCall("CallNtPowerInformation", std::to_string(static_cast<int>(level)) + " " +
                                           std::to_string(inputLength) + " " +
                                           std::to_string(outputLength));
@@ -93,8 +93,8 @@ LONG WINAPI CallNtPowerInformationSim(POWER_INFORMATION_LEVEL level, PVOID input
     }
     auto *records = static_cast<PROCESSOR_POWER_INFORMATION *>(output);
     for (int i = 0; i < processors; ++i) {
-        records[i] = PROCESSOR_POWER_INFORMATION{static_cast<ULONG>(i), processorMaxMhz,
-                                                 processorMaxMhz, processorMaxMhz, 0, 0};
+        records[i] = PROCESSOR_POWER_INFORMATION{
+            static_cast<ULONG>(i), processorMaxMhz, processorMaxMhz, processorMaxMhz, 0, 0};
     }
     return kStatusSuccess;
 }
@@ -119,9 +119,9 @@ void ResetMachine() {
     tscScript.clear();
     tscReads.clear();
     DefineLibrary("powrprof.dll", false);
-    DefineEntryPoint("powrprof.dll", "CallNtPowerInformation",
-                     reinterpret_cast<FARPROC>(
-                         reinterpret_cast<void (*)()>(&CallNtPowerInformationSim)));
+    DefineEntryPoint(
+        "powrprof.dll", "CallNtPowerInformation",
+        reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&CallNtPowerInformationSim)));
 }
 
 void SetProcessors(int count, ULONG maxMhz) {
@@ -134,12 +134,24 @@ void ScriptPowerStatus(LONG status) {
     powerStatus = status;
 }
 
-DWORD ProcessPriorityClass() { return priorityClass; }
-int ThreadPriority() { return threadPriority; }
-void FailGetPriorityClass(bool on) { getClassFails = on; }
-void FailGetThreadPriority(bool on) { getThreadFails = on; }
-void FailSetPriorityClass(bool on) { setClassFails = on; }
-void FailSetThreadPriority(bool on) { setThreadFails = on; }
+DWORD ProcessPriorityClass() {
+    return priorityClass;
+}
+int ThreadPriority() {
+    return threadPriority;
+}
+void FailGetPriorityClass(bool on) {
+    getClassFails = on;
+}
+void FailGetThreadPriority(bool on) {
+    getThreadFails = on;
+}
+void FailSetPriorityClass(bool on) {
+    setClassFails = on;
+}
+void FailSetThreadPriority(bool on) {
+    setThreadFails = on;
+}
 
 void SetPerformanceCounter(LONGLONG counts, LONGLONG perRead) {
     if (counts < 0 || perRead < 1) {
@@ -150,7 +162,9 @@ void SetPerformanceCounter(LONGLONG counts, LONGLONG perRead) {
     countsPerRead = perRead;
 }
 
-int PerformanceCounterReads() { return counterReads; }
+int PerformanceCounterReads() {
+    return counterReads;
+}
 
 void SetTimeStampCounter(bool present, ULONGLONG mhz) {
     hasTimeStampCounter = present;
@@ -162,14 +176,20 @@ void ScriptTimeStampReadings(const std::vector<ULONGLONG> &readings) {
     tscScript.assign(readings.begin(), readings.end());
 }
 
-const std::vector<TimeStampRead> &TimeStampReads() { return tscReads; }
+const std::vector<TimeStampRead> &TimeStampReads() {
+    return tscReads;
+}
 
 } // namespace sim
 
 using namespace sim;
 
-HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }
-HANDLE WINAPI GetCurrentThread(void) { return kCurrentThread; }
+HANDLE WINAPI GetCurrentProcess(void) {
+    return kCurrentProcess;
+}
+HANDLE WINAPI GetCurrentThread(void) {
+    return kCurrentThread;
+}
 
 DWORD WINAPI GetPriorityClass(HANDLE process) {
     LogCall("GetPriorityClass");
@@ -247,7 +267,9 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *value) {
     return TRUE;
 }
 
-bool HasTimeStampCounter() { return hasTimeStampCounter; }
+bool HasTimeStampCounter() {
+    return hasTimeStampCounter;
+}
 
 void ReadTimeStampCounter(DWORD *high, DWORD *low) {
     LogCall("ReadTimeStampCounter");

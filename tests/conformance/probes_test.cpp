@@ -61,7 +61,14 @@ TEST_F(SubkeyTest, InfoCountsTheSubkeysAndTheLongestNameInCharactersWithoutTermi
     struct {
         std::vector<const char *> names;
         DWORD count, longest;
-    } cases[] = {{{}, 0, 0}, {{"x"}, 1, 1}, {{"ab", "Orbe D\xE9" "butant", "xyz"}, 3, 13}};
+    } cases[] = {{{}, 0, 0},
+                 {{"x"}, 1, 1},
+                 {{"ab",
+                   "Orbe D\xE9"
+                   "butant",
+                   "xyz"},
+                  3,
+                  13}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.count);
         HKEY key = MakeKey("info" + std::to_string(c.count), c.names);
@@ -80,7 +87,9 @@ TEST_F(SubkeyTest, EnumerationLengthsCountCharactersAndTheTerminatorOnlyOnTheWay
         DWORD lengthIn;
         LONG result;
         DWORD lengthOut;
-    } cases[] = {{8, ERROR_SUCCESS, 6}, {7, ERROR_SUCCESS, 6}, {6, ERROR_MORE_DATA, 6},
+    } cases[] = {{8, ERROR_SUCCESS, 6},
+                 {7, ERROR_SUCCESS, 6},
+                 {6, ERROR_MORE_DATA, 6},
                  {1, ERROR_MORE_DATA, 1}};
     for (auto c : cases) {
         SCOPED_TRACE(c.lengthIn);
@@ -210,8 +219,8 @@ TEST(PowerService, WantsOneRecordForEachProcessor) {
 }
 
 TEST(MemoryStatus, TheExtendedRecordWantsItsSizeAndThePlainOneStopsBelow2Gb) {
-    MemoryStatusExFunction statusEx =
-        EntryPoint<MemoryStatusExFunction>(GetModuleHandleA("kernel32.dll"), "GlobalMemoryStatusEx");
+    MemoryStatusExFunction statusEx = EntryPoint<MemoryStatusExFunction>(
+        GetModuleHandleA("kernel32.dll"), "GlobalMemoryStatusEx");
     ASSERT_NE(statusEx, nullptr);
     MEMORYSTATUSEX extended;
     std::memset(&extended, 0, sizeof extended);
@@ -231,8 +240,8 @@ TEST(MemoryStatus, TheExtendedRecordWantsItsSizeAndThePlainOneStopsBelow2Gb) {
 }
 
 TEST(DiskFreeSpace, BothCallsAnswerForTheSystemDriveAndFailForAMissingOne) {
-    DiskFreeSpaceExFunction freeSpaceEx =
-        EntryPoint<DiskFreeSpaceExFunction>(GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
+    DiskFreeSpaceExFunction freeSpaceEx = EntryPoint<DiskFreeSpaceExFunction>(
+        GetModuleHandleA("kernel32.dll"), "GetDiskFreeSpaceExA");
     ASSERT_NE(freeSpaceEx, nullptr);
     ULARGE_INTEGER caller, total, totalFree;
     EXPECT_TRUE(freeSpaceEx("C:\\", &caller, &total, &totalFree));

@@ -28,6 +28,7 @@
 //   key NAME               posts a key press (enter, escape, tab, space or a virtual-key number) to
 //                          the focused control, where the target's dialog loop sees it
 //   close                  posts WM_CLOSE to the target
+//   move X Y               moves the target's top-left corner to this screen position (pixels)
 //   exists                 whether the target window still exists
 //   gone [MS]              waits until the target window has been destroyed
 //   sleep MS               waits
@@ -421,6 +422,7 @@ class Session {
     bool Click(const Words &a, Json *out);
     bool Key(const Words &a, Json *out);
     bool Close(const Words &a, Json *out);
+    bool Move(const Words &a, Json *out);
     bool Exists(const Words &a, Json *out);
     bool Gone(const Words &a, Json *out);
     bool Pause(const Words &a, Json *out);
@@ -440,7 +442,7 @@ const Session::Command Session::kCommands[] = {
     {L"focus", 0, 0, true, &Session::Focus},       {L"click", 1, 1, true, &Session::Click},
     {L"key", 1, 1, true, &Session::Key},           {L"close", 0, 0, true, &Session::Close},
     {L"exists", 0, 0, true, &Session::Exists},     {L"gone", 0, 1, true, &Session::Gone},
-    {L"sleep", 1, 1, false, &Session::Pause},
+    {L"sleep", 1, 1, false, &Session::Pause},     {L"move", 2, 2, true, &Session::Move},
 };
 
 bool Session::Run(const Words &words) {
@@ -710,6 +712,18 @@ bool Session::Key(const Words &a, Json *out) {
 bool Session::Close(const Words &, Json *out) {
     if (!PostMessageW(target_, WM_CLOSE, 0, 0))
         return Fail(out, "cannot post");
+    out->Raw("hwnd", Handle(target_));
+    return true;
+}
+
+// Moves the target window's top-left corner to the given screen position, in pixels.
+bool Session::Move(const Words &a, Json *out) {
+    long x, y;
+    if (!ParseInt(a[0], &x) || !ParseInt(a[1], &y))
+        return Fail(out, "bad position");
+    if (!SetWindowPos(target_, nullptr, (int)x, (int)y, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE))
+        return Fail(out, "cannot move");
     out->Raw("hwnd", Handle(target_));
     return true;
 }

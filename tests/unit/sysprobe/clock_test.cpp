@@ -11,7 +11,8 @@ const DWORD kPriorityClassAtStart = HIGH_PRIORITY_CLASS;
 // The four time-stamp readings of one pass: around the wait, then around the baseline.
 std::vector<ULONGLONG> Pass(ULONGLONG waitCycles, ULONGLONG baselineCycles) {
     const ULONGLONG start = 0x123456789ull;
-    return {start, start + waitCycles, start + 2 * waitCycles, start + 2 * waitCycles + baselineCycles};
+    return {start, start + waitCycles, start + 2 * waitCycles,
+            start + 2 * waitCycles + baselineCycles};
 }
 
 std::vector<ULONGLONG> Joined(const std::vector<std::vector<ULONGLONG>> &passes) {
@@ -37,19 +38,20 @@ class ClockTest : public ProbeTest {
         sim::ClearCalls();
     }
     std::vector<std::string> PriorityCalls() {
-        return sim::CallSequence({"GetPriorityClass", "SetPriorityClass", "GetThreadPriority",
-                                  "SetThreadPriority"});
+        return sim::CallSequence(
+            {"GetPriorityClass", "SetPriorityClass", "GetThreadPriority", "SetThreadPriority"});
     }
 };
 
 TEST_F(ClockTest, ThePowerServiceAnswerIsTheResultWithNoMeasurement) {
     sim::SetProcessors(1, 800);
     EXPECT_EQ(MeasureProcessorMhz(), 800);
-    EXPECT_EQ(sim::CallSequence({"LoadLibraryA", "GetProcAddress", "CallNtPowerInformation",
-                                 "FreeLibrary"}),
-              (std::vector<std::string>{"LoadLibraryA \"Powrprof\"",
-                                        "GetProcAddress powrprof.dll \"CallNtPowerInformation\"",
-                                        "CallNtPowerInformation 11 0 24", "FreeLibrary powrprof.dll"}));
+    EXPECT_EQ(
+        sim::CallSequence(
+            {"LoadLibraryA", "GetProcAddress", "CallNtPowerInformation", "FreeLibrary"}),
+        (std::vector<std::string>{"LoadLibraryA \"Powrprof\"",
+                                  "GetProcAddress powrprof.dll \"CallNtPowerInformation\"",
+                                  "CallNtPowerInformation 11 0 24", "FreeLibrary powrprof.dll"}));
     EXPECT_EQ(PriorityCalls(), std::vector<std::string>());
     EXPECT_TRUE(sim::Sleeps().empty());
     EXPECT_TRUE(sim::TimeStampReads().empty());
@@ -107,7 +109,8 @@ TEST_F(ClockTest, TheAverageIsASignedSumDividedByThreeTowardZero) {
         {-1, -1, 0, 0},     {-2, -2, -1, -1},     {0, 0, 0, 0},
     };
     for (auto c : cases) {
-        SCOPED_TRACE(std::to_string(c.m1) + " " + std::to_string(c.m2) + " " + std::to_string(c.m3));
+        SCOPED_TRACE(std::to_string(c.m1) + " " + std::to_string(c.m2) + " " +
+                     std::to_string(c.m3));
         sim::Reset();
         sim::RemoveLibrary("powrprof.dll");
         sim::ScriptTimeStampReadings(
@@ -136,9 +139,9 @@ TEST_F(ClockTest, CyclesAreDividedByCountThenMsThenAThousandTowardZero) {
         SCOPED_TRACE(c.name);
         sim::Reset();
         sim::ScriptTimeStampReadings(c.readings);
-        EXPECT_EQ(MeasureTscMhz(c.count, c.ms, THREAD_PRIORITY_TIME_CRITICAL,
-                                REALTIME_PRIORITY_CLASS),
-                  c.expected);
+        EXPECT_EQ(
+            MeasureTscMhz(c.count, c.ms, THREAD_PRIORITY_TIME_CRITICAL, REALTIME_PRIORITY_CLASS),
+            c.expected);
         ASSERT_EQ(sim::TimeStampReads().size(), c.readings.size());
         for (const sim::TimeStampRead &read : sim::TimeStampReads()) {
             EXPECT_EQ(read.priorityClass, static_cast<DWORD>(REALTIME_PRIORITY_CLASS));
@@ -157,9 +160,9 @@ TEST_F(ClockTest, NoPassOrNoLengthOrNoTimeStampCounterMeasuresNothing) {
         SCOPED_TRACE(c.name);
         sim::Reset();
         sim::SetTimeStampCounter(c.counter, 2000);
-        EXPECT_EQ(MeasureTscMhz(c.count, c.ms, THREAD_PRIORITY_TIME_CRITICAL,
-                                REALTIME_PRIORITY_CLASS),
-                  0);
+        EXPECT_EQ(
+            MeasureTscMhz(c.count, c.ms, THREAD_PRIORITY_TIME_CRITICAL, REALTIME_PRIORITY_CLASS),
+            0);
         EXPECT_EQ(PriorityCalls(), std::vector<std::string>());
         EXPECT_TRUE(sim::TimeStampReads().empty());
         EXPECT_EQ(sim::CountCalls("QueryPerformanceFrequency"), 0);
@@ -181,24 +184,32 @@ TEST_F(ClockTest, PrioritiesAreRaisedClassFirstAndRestoredInReverse) {
         DWORD classDuring;
         int threadDuring;
     } cases[] = {
-        {"both known", [] {},
+        {"both known",
+         [] {},
          {"GetPriorityClass", "SetPriorityClass 0x100", "GetThreadPriority", "SetThreadPriority 15",
           "SetThreadPriority 0", "SetPriorityClass 0x80"},
-         REALTIME_PRIORITY_CLASS, 15},
-        {"class unknown", [] { sim::FailGetPriorityClass(true); },
+         REALTIME_PRIORITY_CLASS,
+         15},
+        {"class unknown",
+         [] { sim::FailGetPriorityClass(true); },
          {"GetPriorityClass", "GetThreadPriority", "SetThreadPriority 15", "SetThreadPriority 0"},
-         kPriorityClassAtStart, 15},
-        {"thread priority unknown", [] { sim::FailGetThreadPriority(true); },
+         kPriorityClassAtStart,
+         15},
+        {"thread priority unknown",
+         [] { sim::FailGetThreadPriority(true); },
          {"GetPriorityClass", "SetPriorityClass 0x100", "GetThreadPriority",
           "SetPriorityClass 0x80"},
-         REALTIME_PRIORITY_CLASS, 0},
-        {"raising fails: restored all the same", [] {
+         REALTIME_PRIORITY_CLASS,
+         0},
+        {"raising fails: restored all the same",
+         [] {
              sim::FailSetPriorityClass(true);
              sim::FailSetThreadPriority(true);
          },
          {"GetPriorityClass", "SetPriorityClass 0x100", "GetThreadPriority", "SetThreadPriority 15",
           "SetThreadPriority 0", "SetPriorityClass 0x80"},
-         kPriorityClassAtStart, 0},
+         kPriorityClassAtStart,
+         0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,8 +268,8 @@ TEST_F(ClockTest, TheWaitCoversTheTargetOfFrequencyOverAThousandTimesMs) {
         LONGLONG frequency;
         DWORD ms;
         int target;
-    } cases[] = {{3579545, 50, 178950}, {10000000, 1, 10000}, {1000, 50, 50}, {1999, 3, 3},
-                 {999, 50, 0}};
+    } cases[] = {
+        {3579545, 50, 178950}, {10000000, 1, 10000}, {1000, 50, 50}, {1999, 3, 3}, {999, 50, 0}};
     for (auto c : cases) {
         SCOPED_TRACE(c.frequency);
         sim::Reset();

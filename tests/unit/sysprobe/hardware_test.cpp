@@ -31,9 +31,10 @@ TEST_F(HardwareTest, MemoryIsTheExtendedTotalInUnitsOf1024000Bytes) {
         sim::Reset();
         sim::SetPhysicalMemory(c.bytes);
         EXPECT_EQ(GetInstalledMemoryMb(), c.expected);
-        EXPECT_EQ(sim::CallSequence({"GetModuleHandleA", "GlobalMemoryStatusEx", "GlobalMemoryStatus"}),
-                  (std::vector<std::string>{"GetModuleHandleA \"kernel32.dll\"",
-                                            "GlobalMemoryStatusEx 64"}));
+        EXPECT_EQ(
+            sim::CallSequence({"GetModuleHandleA", "GlobalMemoryStatusEx", "GlobalMemoryStatus"}),
+            (std::vector<std::string>{"GetModuleHandleA \"kernel32.dll\"",
+                                      "GlobalMemoryStatusEx 64"}));
     }
 }
 
@@ -223,9 +224,15 @@ TEST_F(HardwareTest, TheDisplayAnswerMapsToItsCode) {
         LONG answer;
         int expected;
     } cases[] = {
-        {DISP_CHANGE_SUCCESSFUL, 0}, {DISP_CHANGE_BADDUALVIEW, 1}, {DISP_CHANGE_BADMODE, 2},
-        {DISP_CHANGE_FAILED, 3},     {DISP_CHANGE_RESTART, 4},     {DISP_CHANGE_NOTUPDATED, 0},
-        {DISP_CHANGE_BADFLAGS, 0},   {DISP_CHANGE_BADPARAM, 0},    {7, 0},
+        {DISP_CHANGE_SUCCESSFUL, 0},
+        {DISP_CHANGE_BADDUALVIEW, 1},
+        {DISP_CHANGE_BADMODE, 2},
+        {DISP_CHANGE_FAILED, 3},
+        {DISP_CHANGE_RESTART, 4},
+        {DISP_CHANGE_NOTUPDATED, 0},
+        {DISP_CHANGE_BADFLAGS, 0},
+        {DISP_CHANGE_BADPARAM, 0},
+        {7, 0},
         {-7, 0},
     };
     for (auto c : cases) {

@@ -22,8 +22,8 @@ class ReportTest : public ProbeTest {
     }
     // Creates the dialog, which fills its report before the call returns.
     HWND Fill() {
-        HWND dialog = CreateDialogParamA(kInstance, MAKEINTRESOURCE(IDD_PROBE), nullptr,
-                                         ProbeDialogProc, 0);
+        HWND dialog =
+            CreateDialogParamA(kInstance, MAKEINTRESOURCE(IDD_PROBE), nullptr, ProbeDialogProc, 0);
         EXPECT_NE(dialog, nullptr);
         return dialog;
     }
@@ -43,15 +43,19 @@ TEST_F(ReportTest, EveryLineIsFilledFromItsProbe) {
     sim::SetDiskFreeBytes('C', 12345678901ull);
     sim::MakeFile("C:\\WINDOWS\\System32\\tsccvid.dll");
     sim::EnumerateRegKeysInCreationOrder(true);
-    for (const char *name : {"Orbe D\xE9" "butant", "Atlas", "orbe Expert"}) {
+    for (const char *name : {"Orbe D\xE9"
+                             "butant",
+                             "Atlas", "orbe Expert"}) {
         sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
     }
     HWND dialog = Fill();
-    EXPECT_EQ(Lines(dialog), (std::vector<std::string>{
-                                 "Windows Xp Professional Service Pack 3 (Build 2600) ", "1733",
-                                 "1048", "Oui", "12345", kMode32, "Oui"}));
-    EXPECT_EQ(sim::ListItems(dialog, IDC_TITLE_KEYS),
-              (std::vector<std::string>{"Atlas", "Orbe D\xE9" "butant", "orbe Expert"}));
+    EXPECT_EQ(Lines(dialog),
+              (std::vector<std::string>{"Windows Xp Professional Service Pack 3 (Build 2600) ",
+                                        "1733", "1048", "Oui", "12345", kMode32, "Oui"}));
+    EXPECT_EQ(sim::ListItems(dialog, IDC_TITLE_KEYS), (std::vector<std::string>{"Atlas",
+                                                                                "Orbe D\xE9"
+                                                                                "butant",
+                                                                                "orbe Expert"}));
     EXPECT_EQ(sim::EditSelection(dialog, IDC_VERSION), std::make_pair(0, 0));
     EXPECT_EQ(sim::HeapFrees(), sim::HeapAllocations()) << "every text and cell freed once";
 }

@@ -88,9 +88,9 @@ TEST_F(StringListTest, ResizeToTheSameCountDoesNothingAndToZeroClears) {
 TEST_F(StringListTest, AFailedAllocationEndsTheListWhereItHappened) {
     struct {
         const char *name;
-        int from;            // elements before the operation (-1: none made)
-        int failAfter;       // allocations of the operation before the failing one
-        int to;              // Allocate (from -1) or Resize to this many
+        int from;      // elements before the operation (-1: none made)
+        int failAfter; // allocations of the operation before the failing one
+        int to;        // Allocate (from -1) or Resize to this many
         int expected;
     } cases[] = {
         {"Allocate without an index array", -1, 0, 3, 0},
@@ -175,7 +175,9 @@ TEST_F(ListTitleKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
 
 TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferOfLongestPlusTwo) {
     sim::EnumerateRegKeysInCreationOrder(true);
-    MakeKeys({"Zeta", "alpha", "Orbe D\xE9" "butant"});
+    MakeKeys({"Zeta", "alpha",
+              "Orbe D\xE9"
+              "butant"});
     StringList list;
     EXPECT_TRUE(ListTitleKeys(list));
     EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA"}),
@@ -192,7 +194,9 @@ TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferOfLongestPl
     }
     EXPECT_EQ(texts.size(), 3u);
     EXPECT_EQ(reads, (std::vector<std::string>{"0 15", "1 15", "2 15"}));
-    EXPECT_EQ(Take(list), (std::vector<std::string>{"Zeta", "alpha", "Orbe D\xE9" "butant"}));
+    EXPECT_EQ(Take(list), (std::vector<std::string>{"Zeta", "alpha",
+                                                    "Orbe D\xE9"
+                                                    "butant"}));
 }
 
 TEST_F(ListTitleKeysTest, ANameOfExactlyTheLongestLengthFits) {
@@ -221,7 +225,8 @@ TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
         sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, c.failAt, c.error);
         StringList list;
         EXPECT_TRUE(ListTitleKeys(list));
-        EXPECT_EQ(sim::CountCalls("RegEnumKeyExA"), static_cast<int>(std::min<DWORD>(c.failAt + 1, 4)));
+        EXPECT_EQ(sim::CountCalls("RegEnumKeyExA"),
+                  static_cast<int>(std::min<DWORD>(c.failAt + 1, 4)));
         EXPECT_EQ(Take(list), c.expected);
         EXPECT_EQ(sim::LiveHeapBlocks(), 0) << "every text of an unread entry is freed";
         EXPECT_EQ(sim::OpenRegKeys(), 0);

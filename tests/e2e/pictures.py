@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Takes the README's pictures under Wine: the probe's report, the remover's list, and the
+remover's result box, each as a person sees it with its caption drawn."""
+
+import argparse
+import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from winehost import WineHost  # noqa: E402
+
+PROBE = "Testeur"
+REMOVER = "D\xe9sinstalleur"
+REMOVE_BUTTON = 1002
+REMOVER_LIST = 1001
+INSTALLED = "Orbe D\xe9butant"
+IDYES, IDOK = 6, 1
+WAIT_MS = 30000
+PAINT_MS = 700
+
+
+def union(a, b):
+    return [min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3])]
+
+
+def take_probe(host, out):
+    for title in ("LuVareno1", "LuVareno3", "LuVarenoDemo2"):
+        host.reg_add(r"HKCU\Software\Lu Vareno\%s" % title)
+    proc = host.start_program(host.exe("sysprobe.exe"))
+    ctl = host.winctl()
+    ctl("wait", PROBE, WAIT_MS)
+    ctl("sleep", PAINT_MS)
+    print(host.screenshot(out / "sysprobe.png", ctl("info")["window"]))
+    ctl("close")
+    ctl("gone", WAIT_MS)
+    proc.wait(timeout=30)
+
+
+def take_remover(host, out):
+    # One title installed, so that the result box has something to count.
+    folder = host.drive_c("Program Files", "Lu Var\xe9no", "Orbe D\xe9butant")
+    folder.mkdir(parents=True, exist_ok=True)
+    for name in ("orbe.exe", "lisezmoi.txt"):
+        (folder / name).write_bytes(b"")
+    host.reg_add(r"HKCU\Software\Lu Vareno\LuVareno1")
+
+    proc = host.start_program(host.exe("purger.exe"))
+    ctl = host.winctl()
+    ctl("wait", REMOVER, WAIT_MS)
+    ctl("sleep", PAINT_MS)
+    window = ctl("info")["window"]
+    print(host.screenshot(out / "purger.png", window))
+
+    lines = ctl("items", REMOVER_LIST)["items"]
+    ctl("select", REMOVER_LIST, lines.index(INSTALLED))
+    ctl("click", REMOVE_BUTTON)
+    ctl("msgbox", "Question", WAIT_MS)
+    ctl("click", IDYES)
+    ctl("msgbox", "Confirmation", WAIT_MS)
+    box = ctl("info")["window"]
+    # A box that lies wholly inside another window can stay black in a screenshot under Wine:
+    # move it to straddle the window's right edge.
+    width, height = box[2] - box[0], box[3] - box[1]
+    left, top = window[2] - width // 2, window[1] + (window[3] - window[1] - height) // 2
+    ctl("move", left, top)
+    ctl("sleep", PAINT_MS)
+    box = [left, top, left + width, top + height]
+    print(host.screenshot(out / "purger-confirmation.png", union(window, box)))
+    ctl("click", IDOK)
+    ctl("wait", REMOVER, WAIT_MS)
+    ctl("close")
+    ctl("gone", WAIT_MS)
+    proc.wait(timeout=30)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", required=True, type=Path)
+    parser.add_argument("--out", required=True, type=Path)
+    args = parser.parse_args()
+    args.out.mkdir(parents=True, exist_ok=True)
+    with WineHost(build=args.build) as host:
+        take_probe(host, args.out)
+    with WineHost(build=args.build) as host:
+        take_remover(host, args.out)
+
+
+if __name__ == "__main__":
+    main()
