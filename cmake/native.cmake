@@ -7,7 +7,8 @@ set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fr
 add_compile_options(${SANITIZE})
 add_link_options(${SANITIZE})
 
-add_library(common STATIC common/text.cpp)
+file(GLOB COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
+add_library(common STATIC ${COMMON_SOURCES})
 target_include_directories(common PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(common PRIVATE ${PROGRAM_CXX_FLAGS})
 

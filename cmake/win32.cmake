@@ -32,7 +32,8 @@ function(add_windows_program program)
   configure_file(${CMAKE_SOURCE_DIR}/common/program.manifest.in
                  ${CMAKE_BINARY_DIR}/manifests/${program}.manifest @ONLY)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${program}/*.cpp)
-  add_executable(${program} WIN32 ${sources} ${CMAKE_SOURCE_DIR}/common/text.cpp
+  file(GLOB common_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
+  add_executable(${program} WIN32 ${sources} ${common_sources}
                  ${PLATFORM_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/${program}/${program}.rc)
   target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/manifests)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${program}/${program}.rc PROPERTIES

@@ -1,6 +1,7 @@
 // The remover's window: the list of titles, the confirmation, the removal and its count.
 #include "purger/window.h"
 
+#include "common/dialog.h"
 #include "purger/catalogue.h"
 #include "purger/engine.h"
 #include "purger/resource.h"
@@ -92,17 +93,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (removerDialog == nullptr) {
         return kNoWindowExitCode;
     }
-    HICON icon = LoadIconA(instance, MAKEINTRESOURCE(IDI_REMOVER));
-    SendMessageA(removerDialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    ShowWindow(removerDialog, showCommand);
-    UpdateWindow(removerDialog);
-
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) {
-        if (!IsDialogMessageA(removerDialog, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
+    ShowDialogUntilQuit(instance, removerDialog, IDI_REMOVER, showCommand);
     return 0;
 }

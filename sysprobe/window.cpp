@@ -1,6 +1,7 @@
 // The probe's window: it fills its report while the dialog is created, then only shows it.
 #include "sysprobe/window.h"
 
+#include "common/dialog.h"
 #include "sysprobe/clock.h"
 #include "sysprobe/hardware.h"
 #include "sysprobe/resource.h"
@@ -93,17 +94,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (probeDialog == nullptr) {
         return 0;
     }
-    HICON icon = LoadIconA(programInstance, MAKEINTRESOURCE(IDI_PROBE));
-    SendMessageA(probeDialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    ShowWindow(probeDialog, showCommand);
-    UpdateWindow(probeDialog);
-
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) {
-        if (!IsDialogMessageA(probeDialog, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-    return static_cast<int>(message.wParam);
+    return ShowDialogUntilQuit(programInstance, probeDialog, IDI_PROBE, showCommand);
 }

@@ -1,10 +1,11 @@
 // An empty dialog program, the start-up benchmark's yardstick: built and started like the probe,
 // shown at once with nothing to fill.
-#include "platform/win32.h"
+#include "common/dialog.h"
 
 namespace {
 
 const int kEmptyDialog = 101;
+const int kEmptyIcon = 106; // none: LoadIconA answers null, as for a probe without its icon
 
 INT_PTR CALLBACK EmptyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     switch (message) {
@@ -29,14 +30,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (dialog == nullptr) {
         return 0;
     }
-    ShowWindow(dialog, showCommand);
-    UpdateWindow(dialog);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0)) {
-        if (!IsDialogMessageA(dialog, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-    }
-    return static_cast<int>(message.wParam);
+    return ShowDialogUntilQuit(instance, dialog, kEmptyIcon, showCommand);
 }

@@ -1,0 +1,18 @@
+// The life of both programs' one modeless dialog, once created.
+#include "common/dialog.h"
+
+int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand) {
+    HICON icon = LoadIconA(instance, MAKEINTRESOURCE(iconId));
+    SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    ShowWindow(dialog, showCommand);
+    UpdateWindow(dialog);
+
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0)) {
+        if (!IsDialogMessageA(dialog, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
