@@ -32,7 +32,9 @@ void SetNumberField(HWND dialog, int id, char *buffer, int value) {
     SetField(dialog, id, buffer);
 }
 
-void SetYesNoField(HWND dialog, int id, bool yes) { SetField(dialog, id, yes ? "Oui" : "Non"); }
+void SetYesNoField(HWND dialog, int id, bool yes) {
+    SetField(dialog, id, yes ? "Oui" : "Non");
+}
 
 } // namespace
 
@@ -89,8 +91,8 @@ INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     programInstance = instance;
-    probeDialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_PROBE), nullptr,
-                                     ProbeDialogProc, 0);
+    probeDialog =
+        CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_PROBE), nullptr, ProbeDialogProc, 0);
     if (probeDialog == nullptr) {
         return 0;
     }

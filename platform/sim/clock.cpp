@@ -15,8 +15,12 @@ void ResetClock() {
     sleeps.clear();
 }
 
-DWORD Now() { return now; }
-const std::vector<DWORD> &Sleeps() { return sleeps; }
+DWORD Now() {
+    return now;
+}
+const std::vector<DWORD> &Sleeps() {
+    return sleeps;
+}
 
 } // namespace sim
 

@@ -25,12 +25,22 @@ void Reset() {
     ResetHardware();
 }
 
-void Fault(const std::string &what) { faults.push_back(what); }
-const std::vector<std::string> &Faults() { return faults; }
+void Fault(const std::string &what) {
+    faults.push_back(what);
+}
+const std::vector<std::string> &Faults() {
+    return faults;
+}
 
-const std::vector<Call> &Calls() { return calls; }
-void LogCall(const std::string &name, const std::string &args) { calls.push_back({name, args}); }
-void ClearCalls() { calls.clear(); }
+const std::vector<Call> &Calls() {
+    return calls;
+}
+void LogCall(const std::string &name, const std::string &args) {
+    calls.push_back({name, args});
+}
+void ClearCalls() {
+    calls.clear();
+}
 
 int CountCalls(const std::string &name) {
     int count = 0;
@@ -53,7 +63,9 @@ std::vector<std::string> CallSequence(const std::vector<std::string> &names) {
     return sequence;
 }
 
-void ResetLastError() { lastError = 0; }
+void ResetLastError() {
+    lastError = 0;
+}
 
 std::string FoldName(const std::string &name) {
     std::string folded = name;
@@ -67,7 +79,9 @@ std::string FoldName(const std::string &name) {
     return folded;
 }
 
-bool SameName(const std::string &a, const std::string &b) { return FoldName(a) == FoldName(b); }
+bool SameName(const std::string &a, const std::string &b) {
+    return FoldName(a) == FoldName(b);
+}
 
 std::string Hex(uint64_t value) {
     char text[32];
@@ -93,5 +107,9 @@ std::string Quote(const char *text) {
 
 using namespace sim;
 
-DWORD WINAPI GetLastError(void) { return lastError; }
-void WINAPI SetLastError(DWORD code) { lastError = code; }
+DWORD WINAPI GetLastError(void) {
+    return lastError;
+}
+void WINAPI SetLastError(DWORD code) {
+    lastError = code;
+}

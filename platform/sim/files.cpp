@@ -157,8 +157,8 @@ Node *Make(const std::string &path, bool folder) {
             auto child = std::make_unique<Node>();
             child->name = parsed.parts[i];
             bool last = i + 1 == parsed.parts.size();
-            child->attributes = (last && !folder) ? FILE_ATTRIBUTE_ARCHIVE
-                                                  : FILE_ATTRIBUTE_DIRECTORY;
+            child->attributes =
+                (last && !folder) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_DIRECTORY;
             child->parent = node;
             next = child.get();
             node->children.push_back(std::move(child));
@@ -170,9 +170,10 @@ Node *Make(const std::string &path, bool folder) {
 
 void Unlink(Node *node) {
     auto &siblings = node->parent->children;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                  [node](const std::unique_ptr<Node> &n) { return n.get() == node; }),
-                   siblings.end());
+    siblings.erase(
+        std::remove_if(siblings.begin(), siblings.end(),
+                       [node](const std::unique_ptr<Node> &n) { return n.get() == node; }),
+        siblings.end());
 }
 
 std::vector<Node *> Ordered(Node *folder) {
@@ -181,9 +182,8 @@ std::vector<Node *> Ordered(Node *folder) {
         ordered.push_back(child.get());
     }
     if (!creationOrder) {
-        std::stable_sort(ordered.begin(), ordered.end(), [](Node *a, Node *b) {
-            return FoldName(a->name) < FoldName(b->name);
-        });
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](Node *a, Node *b) { return FoldName(a->name) < FoldName(b->name); });
     }
     return ordered;
 }
@@ -251,7 +251,9 @@ void ResetFiles() {
     DriveRoot('c', true);
 }
 
-void MakeDir(const std::string &path) { Make(path, true); }
+void MakeDir(const std::string &path) {
+    Make(path, true);
+}
 
 void MakeFile(const std::string &path, DWORD attributes, const std::string &content) {
     Node *node = Make(path, false);
@@ -299,7 +301,9 @@ void MakeAttributesUnreadable(const std::string &path) {
     node->attributesUnreadable = true;
 }
 
-bool Exists(const std::string &path) { return Lookup(path) != nullptr; }
+bool Exists(const std::string &path) {
+    return Lookup(path) != nullptr;
+}
 
 DWORD Attributes(const std::string &path) {
     Node *node = Lookup(path);
@@ -323,9 +327,15 @@ std::vector<std::string> Tree(const std::string &root) {
     return paths;
 }
 
-void SetCurrentDirectory(const std::string &path) { currentDirectory = path; }
-void ListFilesInCreationOrder(bool on) { creationOrder = on; }
-int OpenFindHandles() { return static_cast<int>(searches.size()); }
+void SetCurrentDirectory(const std::string &path) {
+    currentDirectory = path;
+}
+void ListFilesInCreationOrder(bool on) {
+    creationOrder = on;
+}
+int OpenFindHandles() {
+    return static_cast<int>(searches.size());
+}
 
 } // namespace sim
 

@@ -26,17 +26,27 @@ void ResetHeap() {
     failAfter = -1;
 }
 
-void FailHeapAllocationAfter(int count) { failAfter = count; }
+void FailHeapAllocationAfter(int count) {
+    failAfter = count;
+}
 
-int LiveHeapBlocks() { return static_cast<int>(liveBlocks.size()); }
-int HeapAllocations() { return allocations; }
-int HeapFrees() { return frees; }
+int LiveHeapBlocks() {
+    return static_cast<int>(liveBlocks.size());
+}
+int HeapAllocations() {
+    return allocations;
+}
+int HeapFrees() {
+    return frees;
+}
 
 } // namespace sim
 
 using namespace sim;
 
-HANDLE WINAPI GetProcessHeap(void) { return reinterpret_cast<HANDLE>(kProcessHeap); }
+HANDLE WINAPI GetProcessHeap(void) {
+    return reinterpret_cast<HANDLE>(kProcessHeap);
+}
 
 LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     LogCall("HeapAlloc", std::to_string(bytes));

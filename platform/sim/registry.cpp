@@ -34,8 +34,7 @@ std::map<uintptr_t, Handle> handles;
 uintptr_t nextHandle = 0x1000;
 
 // Scripted failures, keyed by hive and folded path (and value name or index).
-std::map<std::string, LONG> openFailures, infoFailures, deleteFailures, queryFailures,
-    enumFailures;
+std::map<std::string, LONG> openFailures, infoFailures, deleteFailures, queryFailures, enumFailures;
 
 std::string FailureKey(HKEY hive, const std::string &path, const std::string &extra = "") {
     return HiveName(hive) + "\\" + FoldName(path) + "|" + FoldName(extra);
@@ -113,9 +112,8 @@ std::vector<Key *> Ordered(Key *key) {
         ordered.push_back(sub.get());
     }
     if (!creationOrder) {
-        std::stable_sort(ordered.begin(), ordered.end(), [](Key *a, Key *b) {
-            return FoldName(a->name) < FoldName(b->name);
-        });
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](Key *a, Key *b) { return FoldName(a->name) < FoldName(b->name); });
     }
     return ordered;
 }
@@ -177,7 +175,9 @@ void ResetRegistry() {
     creationOrder = false;
 }
 
-void CreateRegKey(HKEY hive, const std::string &key) { Find(hive, key, true); }
+void CreateRegKey(HKEY hive, const std::string &key) {
+    Find(hive, key, true);
+}
 
 void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
                  const std::string &data) {
@@ -196,7 +196,9 @@ void SetRegString(HKEY hive, const std::string &key, const std::string &value,
     SetRegValue(hive, key, value, REG_SZ, text + std::string(1, '\0'));
 }
 
-bool RegKeyExists(HKEY hive, const std::string &key) { return Find(hive, key, false) != nullptr; }
+bool RegKeyExists(HKEY hive, const std::string &key) {
+    return Find(hive, key, false) != nullptr;
+}
 
 std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key) {
     std::vector<std::string> names;
@@ -230,8 +232,12 @@ void FailRegQuery(HKEY hive, const std::string &key, const std::string &value, L
 void FailRegDelete(HKEY hive, const std::string &key, LONG code) {
     deleteFailures[FailureKey(hive, key)] = code;
 }
-void EnumerateRegKeysInCreationOrder(bool on) { creationOrder = on; }
-int OpenRegKeys() { return static_cast<int>(handles.size()); }
+void EnumerateRegKeysInCreationOrder(bool on) {
+    creationOrder = on;
+}
+int OpenRegKeys() {
+    return static_cast<int>(handles.size());
+}
 
 } // namespace sim
 
@@ -305,8 +311,8 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     std::string path;
     bool valid = Resolve(key, &hive, &path);
     std::string name = valueName == nullptr ? "" : valueName;
-    LogCall("RegQueryValueExA", Quote(valueName) + " " +
-                                    (size == nullptr ? "(null)" : std::to_string(*size)));
+    LogCall("RegQueryValueExA",
+            Quote(valueName) + " " + (size == nullptr ? "(null)" : std::to_string(*size)));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
@@ -423,8 +429,8 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
     return ERROR_SUCCESS;
 }
 
-LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
-                          LPDWORD reserved, LPSTR, LPDWORD, PFILETIME lastWrite) {
+LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
+                          LPSTR, LPDWORD, PFILETIME lastWrite) {
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
@@ -492,8 +498,9 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     }
     Key *parent = Find(hive, parentPath, false);
     auto &siblings = parent->subkeys;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                  [node](const std::unique_ptr<Key> &k) { return k.get() == node; }),
-                   siblings.end());
+    siblings.erase(
+        std::remove_if(siblings.begin(), siblings.end(),
+                       [node](const std::unique_ptr<Key> &k) { return k.get() == node; }),
+        siblings.end());
     return ERROR_SUCCESS;
 }

@@ -72,7 +72,7 @@ int OpenRegKeys();
 
 // ---- Files ----
 // Paths are absolute Windows paths ("C:\\Program Files\\x"), compared without case.
-void MakeDir(const std::string &path);  // with its missing parents
+void MakeDir(const std::string &path); // with its missing parents
 void MakeFile(const std::string &path, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE,
               const std::string &content = std::string());
 // A link (junction or symbolic link) to another folder or file: its attributes carry
@@ -86,7 +86,7 @@ void RefuseDeletion(const std::string &path);
 // deleting it; a search of its folder still lists it with its attributes.
 void MakeAttributesUnreadable(const std::string &path);
 bool Exists(const std::string &path);
-DWORD Attributes(const std::string &path);  // INVALID_FILE_ATTRIBUTES when missing
+DWORD Attributes(const std::string &path); // INVALID_FILE_ATTRIBUTES when missing
 // Every entry at and below the path, as full paths with folders ending in "\\", sorted.
 std::vector<std::string> Tree(const std::string &root);
 // Where relative paths lead.

@@ -21,7 +21,9 @@ int WINAPI lstrcmpiA(LPCSTR left, LPCSTR right) {
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-int lstrlenA(LPCSTR text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
+int lstrlenA(LPCSTR text) {
+    return text == nullptr ? 0 : static_cast<int>(std::strlen(text));
+}
 
 // The subset of wsprintfA's format that user32 offers: flags "-" and "0", a width, the "l"
 // and "h" size prefixes, and the conversions d i u x X c s %.

@@ -35,7 +35,9 @@ void SetVersion(const OSVERSIONINFOEXA &record, bool extended) {
     queriesFail = false;
 }
 
-void FailVersionQueries() { queriesFail = true; }
+void FailVersionQueries() {
+    queriesFail = true;
+}
 
 } // namespace sim
 

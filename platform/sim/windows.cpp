@@ -96,10 +96,9 @@ bool IsClass(const Control &control, const char *name) {
 // comparing without case.
 int InsertSorted(std::vector<std::string> &items, const std::string &text) {
     std::string key = FoldName(text);
-    auto at = std::upper_bound(items.begin(), items.end(), key,
-                               [](const std::string &k, const std::string &item) {
-                                   return k < FoldName(item);
-                               });
+    auto at = std::upper_bound(
+        items.begin(), items.end(), key,
+        [](const std::string &k, const std::string &item) { return k < FoldName(item); });
     int index = static_cast<int>(at - items.begin());
     items.insert(at, text);
     return index;
@@ -216,10 +215,16 @@ void ResetWindows() {
 void DefineDialog(int templateId, const std::vector<ControlSpec> &controls) {
     templates[templateId] = controls;
 }
-void FailDialogCreation(bool on) { dialogCreationFails = on; }
-void FailIconLoad(bool on) { iconLoadFails = on; }
+void FailDialogCreation(bool on) {
+    dialogCreationFails = on;
+}
+void FailIconLoad(bool on) {
+    iconLoadFails = on;
+}
 
-HWND LastDialog() { return windows.empty() ? nullptr : windows.back()->handle; }
+HWND LastDialog() {
+    return windows.empty() ? nullptr : windows.back()->handle;
+}
 bool WindowExists(HWND handle) {
     Window *window = FindWindow(handle);
     return window != nullptr && window->alive;
@@ -248,7 +253,9 @@ bool SmallIconSet(HWND handle) {
     Window *window = FindWindow(handle);
     return window != nullptr && window->smallIconSet;
 }
-HICON IconHandle(int resourceId) { return reinterpret_cast<HICON>(0x30000 + resourceId); }
+HICON IconHandle(int resourceId) {
+    return reinterpret_cast<HICON>(0x30000 + resourceId);
+}
 
 std::string ControlText(HWND dialog, int id) {
     Control *control = FindControl(dialog, id);
@@ -275,13 +282,25 @@ void PostKey(HWND window, WPARAM key) {
     Post(window, WM_KEYDOWN, key, 0);
     Post(window, WM_KEYUP, key, 0);
 }
-void PostClose(HWND window) { Post(window, WM_CLOSE, 0, 0); }
-void PostCommand(HWND window, int id) { Post(window, WM_COMMAND, static_cast<WPARAM>(id), 0); }
-void OnEachMessage(void (*hook)(HWND)) { messageHook = hook; }
-void OnIdle(void (*hook)(HWND)) { idleHook = hook; }
+void PostClose(HWND window) {
+    Post(window, WM_CLOSE, 0, 0);
+}
+void PostCommand(HWND window, int id) {
+    Post(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+}
+void OnEachMessage(void (*hook)(HWND)) {
+    messageHook = hook;
+}
+void OnIdle(void (*hook)(HWND)) {
+    idleHook = hook;
+}
 
-void ScriptMessageBoxAnswer(int answer) { answers.push_back(answer); }
-const std::vector<MessageBoxCall> &MessageBoxes() { return boxes; }
+void ScriptMessageBoxAnswer(int answer) {
+    answers.push_back(answer);
+}
+const std::vector<MessageBoxCall> &MessageBoxes() {
+    return boxes;
+}
 
 } // namespace sim
 
@@ -514,8 +533,8 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
     return IDNO;
 }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, int, int, int,
-                            int, HWND, HMENU, HINSTANCE, LPVOID) {
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, int, int, int, int,
+                            HWND, HMENU, HINSTANCE, LPVOID) {
     LogCall("CreateWindowExA", Quote(className));
     // A lone control in a window of its own, reachable through SendMessageA.
     auto window = std::make_unique<Window>();

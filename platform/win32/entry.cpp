@@ -8,8 +8,8 @@ extern "C" void ProgramEntry() {
     STARTUPINFOA startup;
     startup.cb = sizeof startup;
     GetStartupInfoA(&startup);
-    int showCommand = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow
-                                                               : SW_SHOWDEFAULT;
+    int showCommand =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWDEFAULT;
     // The programs read no command line.
     char emptyCommandLine[] = "";
     ExitProcess(WinMain(GetModuleHandleA(nullptr), nullptr, emptyCommandLine, showCommand));

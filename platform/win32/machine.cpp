@@ -3,7 +3,7 @@
 
 namespace {
 
-const DWORD kEflagsId = 0x00200000;      // writable only where the CPUID instruction exists
+const DWORD kEflagsId = 0x00200000;        // writable only where the CPUID instruction exists
 const DWORD kCpuidFeatureTsc = 0x00000010; // EDX bit 4 of CPUID leaf 1
 
 bool HasCpuid() {

@@ -65,8 +65,8 @@ std::string Scratch::Folder(const std::string &relative) {
 
 std::string Scratch::File(const std::string &relative, DWORD attributes) {
     std::string path = root_ + relative;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes,
-                              nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
     EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);

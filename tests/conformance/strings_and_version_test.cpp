@@ -76,8 +76,9 @@ TEST(Lstrcmpi, EqualIgnoringTheCaseOfTheProductWords) {
         const char *a, *b;
         bool equal;
     } cases[] = {
-        {"LANMANNT", "LanManNt", true}, {"WINNT", "winnt", true},   {"SERVERNT", "ServerNT", true},
-        {"WINNT", "WINNT ", false},     {"WINNT", "LANMANNT", false}, {"", "", true},
+        {"LANMANNT", "LanManNt", true}, {"WINNT", "winnt", true},
+        {"SERVERNT", "ServerNT", true}, {"WINNT", "WINNT ", false},
+        {"WINNT", "LANMANNT", false},   {"", "", true},
         {"WINNT", "", false},
     };
     for (auto c : cases) {
@@ -89,7 +90,7 @@ TEST(Lstrcmpi, EqualIgnoringTheCaseOfTheProductWords) {
 class RegistryQuery : public Scratch {};
 
 TEST_F(RegistryQuery, SizeRulesOfValueQueries) {
-    SetString("Text", "LANMANNT"); // 9 bytes with the terminator
+    SetString("Text", "LANMANNT");  // 9 bytes with the terminator
     SetBytes("Raw", REG_SZ, "ABC"); // stored without a terminator
     struct {
         const char *name;
@@ -124,14 +125,14 @@ TEST_F(RegistryQuery, ValueOfExactlyTheOfferedSizeFits) {
     SetString("Long", std::string(259, 'W'));
     char buffer[MAX_PATH];
     DWORD size = MAX_PATH;
-    EXPECT_EQ(RegQueryValueExA(key_, "Long", nullptr, nullptr, reinterpret_cast<BYTE *>(buffer),
-                               &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExA(key_, "Long", nullptr, nullptr, reinterpret_cast<BYTE *>(buffer), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(size, 260u);
     SetString("TooLong", std::string(260, 'W'));
     size = MAX_PATH;
-    EXPECT_EQ(RegQueryValueExA(key_, "TooLong", nullptr, nullptr,
-                               reinterpret_cast<BYTE *>(buffer), &size),
+    EXPECT_EQ(RegQueryValueExA(key_, "TooLong", nullptr, nullptr, reinterpret_cast<BYTE *>(buffer),
+                               &size),
               ERROR_MORE_DATA);
     EXPECT_EQ(size, 261u);
 }

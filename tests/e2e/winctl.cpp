@@ -442,7 +442,7 @@ const Session::Command Session::kCommands[] = {
     {L"focus", 0, 0, true, &Session::Focus},       {L"click", 1, 1, true, &Session::Click},
     {L"key", 1, 1, true, &Session::Key},           {L"close", 0, 0, true, &Session::Close},
     {L"exists", 0, 0, true, &Session::Exists},     {L"gone", 0, 1, true, &Session::Gone},
-    {L"sleep", 1, 1, false, &Session::Pause},     {L"move", 2, 2, true, &Session::Move},
+    {L"sleep", 1, 1, false, &Session::Pause},      {L"move", 2, 2, true, &Session::Move},
 };
 
 bool Session::Run(const Words &words) {

@@ -8,8 +8,14 @@
 TEST(AppendText, CopiesTheTextWithItsTerminatorAndCountsTheBytes) {
     char buffer[16];
     std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_EQ(AppendText(buffer, "D\xE9" "but"), 5);
-    EXPECT_EQ(std::memcmp(buffer, "D\xE9" "but\0x", 7), 0);
+    EXPECT_EQ(AppendText(buffer, "D\xE9"
+                                 "but"),
+              5);
+    EXPECT_EQ(std::memcmp(buffer,
+                          "D\xE9"
+                          "but\0x",
+                          7),
+              0);
 }
 
 TEST(AppendText, EmptySourceWritesOnlyTheTerminator) {

@@ -36,11 +36,11 @@ TEST_F(ProbeWindowTest, ShowsTheFilledReportWithItsIconAndEndsWithZeroOnClose) {
     EXPECT_TRUE(sim::WasUpdated(dialog));
     EXPECT_EQ(sim::BigIcon(dialog), sim::IconHandle(IDI_PROBE));
     EXPECT_FALSE(sim::SmallIconSet(dialog));
-    EXPECT_EQ(sim::CallSequence({"CreateDialogParamA", "LoadIconA", "ShowWindow", "UpdateWindow",
-                                 "DestroyWindow", "PostQuitMessage"}),
-              (std::vector<std::string>{"CreateDialogParamA 101 0x0 0", "LoadIconA 106",
-                                        "ShowWindow 2", "UpdateWindow", "DestroyWindow",
-                                        "PostQuitMessage 0"}));
+    EXPECT_EQ(
+        sim::CallSequence({"CreateDialogParamA", "LoadIconA", "ShowWindow", "UpdateWindow",
+                           "DestroyWindow", "PostQuitMessage"}),
+        (std::vector<std::string>{"CreateDialogParamA 101 0x0 0", "LoadIconA 106", "ShowWindow 2",
+                                  "UpdateWindow", "DestroyWindow", "PostQuitMessage 0"}));
 }
 
 TEST_F(ProbeWindowTest, EnterEscapeAndCommandsLeaveTheWindowOpen) {
@@ -83,8 +83,7 @@ TEST_F(ProbeWindowTest, DialogProcedureHandlesOnlyItsThreeMessages) {
     struct {
         UINT message;
         INT_PTR result;
-    } cases[] = {{WM_COMMAND, FALSE}, {WM_KEYDOWN, FALSE}, {WM_SETTEXT, FALSE},
-                 {WM_DESTROY, TRUE}};
+    } cases[] = {{WM_COMMAND, FALSE}, {WM_KEYDOWN, FALSE}, {WM_SETTEXT, FALSE}, {WM_DESTROY, TRUE}};
     for (auto c : cases) {
         SCOPED_TRACE(c.message);
         EXPECT_EQ(ProbeDialogProc(nullptr, c.message, IDCANCEL, 0), c.result);
