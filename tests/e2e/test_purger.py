@@ -2,24 +2,18 @@
 """End to end: the remover under Wine, driven through winctl as a person would, on titles that the
 test installs into drive C: and the registry, and checked afterwards on disk and in the registry."""
 
-import argparse
-import contextlib
 import os
 import shutil
 import sys
-import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import driving  # noqa: E402
 import templates  # noqa: E402
-from winehost import WineHost  # noqa: E402
 
-BUILD = None  # set from --build
-
-CAPTION = "Désinstalleur"
-FONT = ("Arial", 12, 400, 0, 0)
-WAIT_MS = 20000
+TEMPLATE = templates.REMOVER
+WAIT_MS = driving.WAIT_MS
 LIST, BUTTON = 1001, 1002
 IDOK, IDYES, IDNO = 1, 6, 7
 
@@ -69,12 +63,14 @@ def tree(root, skip_top=()):
     return found
 
 
-class PurgerTest(unittest.TestCase):
+class PurgerTest(driving.ProgramTest):
+    EXE = "purger.exe"
+    CAPTION = TEMPLATE["title"]
+    FONT = driving.winctl_font(TEMPLATE)
+
     @classmethod
     def setUpClass(cls):
-        cls.host = WineHost(BUILD)
-        cls.host.start()
-        cls.ctl = cls.host.winctl()
+        super().setUpClass()
         host = cls.host
         cls.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
         # The user's own Programs and Desktop folders, named in the registry the way Windows does.
@@ -85,10 +81,6 @@ class PurgerTest(unittest.TestCase):
         host.reg_add(SHELL_FOLDERS, "Desktop", cls.desktop)
         # Outside the prefix: what a link inside an install folder points at.
         cls.outside = host.root / "outside"
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.host.stop()
 
     def setUp(self):
         host = self.host
@@ -153,28 +145,6 @@ class PurgerTest(unittest.TestCase):
 
     # Driving
 
-    @contextlib.contextmanager
-    def remover(self):
-        """Runs purger.exe with its window as winctl's target; ends it by its PID if the test
-        did not close it."""
-        exe = self.host.exe("purger.exe")
-        self.assertTrue(exe.exists(), "%s is not built" % exe)
-        proc = self.host.start_program(exe)
-        try:
-            self.ctl("wait", CAPTION, WAIT_MS)
-            self.ctl("font", *FONT)
-            yield proc
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-
-    def close(self, proc):
-        """WM_CLOSE ends the program with exit code 0."""
-        self.ctl("close")
-        self.ctl("gone", WAIT_MS)
-        self.assertEqual(proc.wait(timeout=30), 0)
-
     def press_remove(self, line, answer):
         """Selects the line by its text, presses the button and answers the question; with Yes,
         returns the result box's text after pressing its OK button."""
@@ -193,33 +163,33 @@ class PurgerTest(unittest.TestCase):
             self.assertEqual([b["id"] for b in result["buttons"]], [IDOK])
             text = result["text"]
             self.ctl("click", IDOK)
-        self.ctl("wait", CAPTION, WAIT_MS)
+        self.ctl("wait", self.CAPTION, WAIT_MS)
         return text
 
     def remove(self, line, answer=IDYES):
-        with self.remover() as proc:
+        with self.window() as remover:
             text = self.press_remove(line, answer)
-            self.close(proc)
+            remover.close()
         return text
 
     # The tests
 
     def test_window_lists_the_eleven_titles_sorted_with_the_first_selected(self):
-        with self.remover() as proc:
+        with self.window() as remover:
             info = self.ctl("info")
             controls = self.ctl("controls")["controls"]
             items = self.ctl("items", LIST)
             focus = self.ctl("focus")
-            self.close(proc)
-        self.assertEqual(info["caption"], CAPTION)
+            remover.close()
+        self.assertEqual(info["caption"], self.CAPTION)
         self.assertEqual(info["class"], "#32770")
         self.assertEqual(items["items"], SORTED_LINES)
         self.assertEqual(items["selected"], 0)
         self.assertEqual(focus.get("id"), BUTTON)
-        self.assertEqual(tuple(info["client_dlu"]), (templates.REMOVER["cx"], templates.REMOVER["cy"]))
+        self.assertEqual(tuple(info["client_dlu"]), (TEMPLATE["cx"], TEMPLATE["cy"]))
         seen = [(c["id"], c["class"].upper(), c["text"], c["dlu"]) for c in controls]
         designed = [(i, cls, text if cls != "LISTBOX" else "", [x, y, w, h])
-                    for i, cls, text, x, y, w, h, _, _ in templates.REMOVER_ITEMS]
+                    for i, cls, text, x, y, w, h, _, _ in TEMPLATE["items"]]
         self.assertEqual(seen, designed)
 
     def test_removing_the_first_title_counts_fifteen_and_leaves_the_rest(self):
@@ -292,38 +262,24 @@ class PurgerTest(unittest.TestCase):
         self.assertTrue(folder.is_symlink())
 
     def test_escape_and_enter_leave_the_window_open(self):
-        with self.remover() as proc:
-            for key in ("escape", "enter"):
-                with self.subTest(key=key):
-                    self.ctl("key", key)
-                    self.ctl("sleep", 500)
-                    self.assertTrue(self.ctl("exists")["exists"])
-                    self.assertIsNone(proc.poll())
+        with self.window() as remover:
+            self.assert_keys_leave_window_open(remover, ("escape", "enter"))
             # Space presses the focused button, which asks; No leaves the window as it was.
             self.ctl("key", "space")
             self.ctl("msgbox", "Question", WAIT_MS)
             self.ctl("click", IDNO)
-            self.ctl("wait", CAPTION, WAIT_MS)
+            self.ctl("wait", self.CAPTION, WAIT_MS)
             self.assertTrue(self.ctl("exists")["exists"])
-            self.close(proc)
+            remover.close()
 
     def test_title_can_be_removed_again_and_counts_what_is_left(self):
-        with self.remover() as proc:
+        with self.window() as remover:
             self.assertEqual(self.press_remove("Tableur", IDYES), result_text(0))
             self.install(MAIL)
             self.assertEqual(self.press_remove("Le Courrier et la Toile", IDYES), result_text(15))
             self.assertEqual(self.ctl("items", LIST)["items"], SORTED_LINES)
-            self.close(proc)
-
-
-def main():
-    global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="the win32 build folder (purger.exe, winctl.exe)")
-    args, rest = parser.parse_known_args()
-    BUILD = Path(args.build).resolve()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+            remover.close()
 
 
 if __name__ == "__main__":
-    main()
+    driving.main("the win32 build folder (purger.exe, winctl.exe)")

@@ -2,7 +2,6 @@
 """End to end: every line of the probe's report under Wine, against the truth of this machine
 (memory, free disk, processor clock) and of the prefix (display, sound, codec, title keys)."""
 
-import argparse
 import contextlib
 import os
 import subprocess
@@ -12,13 +11,14 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import driving  # noqa: E402
+import templates  # noqa: E402
 from winehost import WineHost  # noqa: E402
 
-BUILD = None  # set from --build
 HERE = Path(__file__).resolve().parent
 
-CAPTION = "Testeur"
-WAIT_MS = 20000
+CAPTION = templates.PROBE["title"]
 PROCESSOR, MEMORY, SOUND, FREE_DISK, DISPLAY, CODEC, TITLE_KEYS = (
     1002, 1003, 1005, 1006, 1007, 1009, 1011)
 
@@ -65,28 +65,14 @@ def tsc_mhz(ms=250):
 class Report:
     """The probe started in a host: its lines read through winctl, then closed."""
 
-    def __init__(self, host):
-        self.host = host
+    def __init__(self, host, ctl):
+        self.host, self.ctl = host, ctl
 
     @contextlib.contextmanager
     def shown(self):
-        exe = self.host.exe("sysprobe.exe")
-        if not exe.exists():
-            raise AssertionError("%s is not built" % exe)
-        proc = self.host.start_program(exe)
-        ctl = self.host.winctl()
-        try:
-            ctl("wait", CAPTION, WAIT_MS)
-            yield ctl
-            ctl("close")
-            ctl("gone", WAIT_MS)
-            if proc.wait(timeout=30) != 0:
-                raise AssertionError("sysprobe.exe ended with code %d" % proc.returncode)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-            ctl.close()
+        with driving.Window(self.host, self.ctl, "sysprobe.exe", CAPTION) as probe:
+            yield self.ctl
+            probe.close()
 
     def lines(self, *ids):
         with self.shown() as ctl:
@@ -97,18 +83,13 @@ class Report:
             return ctl("items", TITLE_KEYS)["items"]
 
 
-class DefaultScreenTest(unittest.TestCase):
+class DefaultScreenTest(driving.ProgramTest):
     """One prefix at the harness's screen, 1024 x 768 at 24 bits."""
 
     @classmethod
     def setUpClass(cls):
-        cls.host = WineHost(BUILD)
-        cls.host.start()
-        cls.report = Report(cls.host)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.host.stop()
+        super().setUpClass()
+        cls.report = Report(cls.host, cls.ctl)
 
     def test_the_machine_lines_tell_the_truth(self):
         disk_before = free_disk_units(self.host.prefix)
@@ -185,19 +166,9 @@ class OtherScreenTest(unittest.TestCase):
     def test_the_display_line_follows_the_screen(self):
         for screen, line in [("1024x768x16", "1024 X 768 X 16 disponible"), ("800x600x24", "")]:
             with self.subTest(screen=screen):
-                with WineHost(BUILD, screen=screen) as host:
-                    self.assertEqual(Report(host).lines(DISPLAY), [line])
-
-
-def main():
-    global BUILD
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True,
-                        help="the win32 build folder, with sysprobe.exe and winctl.exe")
-    args, rest = parser.parse_known_args()
-    BUILD = Path(args.build).resolve()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+                with WineHost(driving.BUILD, screen=screen) as host:
+                    self.assertEqual(Report(host, host.winctl()).lines(DISPLAY), [line])
 
 
 if __name__ == "__main__":
-    main()
+    driving.main("the win32 build folder, with sysprobe.exe and winctl.exe")
