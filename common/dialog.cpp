@@ -16,3 +16,16 @@ int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCom
     }
     return static_cast<int>(message.wParam);
 }
+
+bool HandleDialogClosing(HWND dialog, UINT message) {
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(dialog);
+        return true;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return true;
+    default:
+        return false;
+    }
+}

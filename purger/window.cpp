@@ -75,14 +75,8 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             RemoveSelectedProduct(dialog);
         }
         return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(dialog);
-        return TRUE;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return TRUE;
     default:
-        return FALSE;
+        return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
     }
 }
 

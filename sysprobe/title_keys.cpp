@@ -43,28 +43,10 @@ int StringList::Count() const {
     return count_;
 }
 
+// Fresh cells for n elements: from an empty list, a Resize makes exactly those.
 void StringList::Allocate(int n) {
     Clear();
-    if (n <= 0) {
-        return;
-    }
-    char ***index = static_cast<char ***>(NewBlock(static_cast<SIZE_T>(n) * sizeof(char **)));
-    if (index == nullptr) {
-        return;
-    }
-    index_ = index;
-    for (int i = 0; i < n; ++i) {
-        char **cell = static_cast<char **>(NewBlock(sizeof(char *)));
-        if (cell == nullptr) {
-            break;
-        }
-        index_[i] = cell;
-        ++count_;
-    }
-    if (count_ == 0) {
-        FreeBlock(index_);
-        index_ = nullptr;
-    }
+    Resize(n);
 }
 
 void StringList::Resize(int n) {

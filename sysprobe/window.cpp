@@ -78,14 +78,8 @@ INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     case WM_INITDIALOG:
         FillProbeReport(dialog);
         return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(dialog);
-        return TRUE;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return TRUE;
     default:
-        return FALSE;
+        return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
     }
 }
 

@@ -99,6 +99,20 @@ Node *Child(Node *folder, const std::string &name) {
     return nullptr;
 }
 
+// The attributes a program can set; the folder and link bits are the entry's nature.
+const DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+Node *AddChild(Node *folder, const std::string &name, DWORD attributes) {
+    auto child = std::make_unique<Node>();
+    child->name = name;
+    child->attributes = attributes;
+    child->parent = folder;
+    Node *raw = child.get();
+    folder->children.push_back(std::move(child));
+    return raw;
+}
+
 Node *Lookup(const std::string &path, int depthLeft = 8);
 
 // A link leads to its target's entries.
@@ -154,14 +168,9 @@ Node *Make(const std::string &path, bool folder) {
     for (size_t i = 0; i < parsed.parts.size(); ++i) {
         Node *next = Child(node, parsed.parts[i]);
         if (next == nullptr) {
-            auto child = std::make_unique<Node>();
-            child->name = parsed.parts[i];
             bool last = i + 1 == parsed.parts.size();
-            child->attributes =
-                (last && !folder) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_DIRECTORY;
-            child->parent = node;
-            next = child.get();
-            node->children.push_back(std::move(child));
+            next = AddChild(node, parsed.parts[i],
+                            (last && !folder) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_DIRECTORY);
         }
         node = next;
     }
@@ -239,6 +248,15 @@ bool HasWildcard(const std::string &text) {
     return text.find_first_of("*?") != std::string::npos;
 }
 
+// The entry a test means to change; a missing one is the test's mistake.
+Node *EntryToChange(const std::string &path, const char *change) {
+    Node *node = Lookup(path);
+    if (node == nullptr) {
+        Fault(std::string("a test changed a missing entry (") + change + "): " + path);
+    }
+    return node;
+}
+
 } // namespace
 
 void ResetFiles() {
@@ -275,30 +293,21 @@ void MakeLink(const std::string &path, const std::string &target) {
 }
 
 void SetAttributes(const std::string &path, DWORD attributes) {
-    Node *node = Lookup(path);
-    if (node == nullptr) {
-        Fault("a test set the attributes of a missing entry: " + path);
-        return;
+    if (Node *node = EntryToChange(path, "its attributes")) {
+        node->attributes = attributes;
     }
-    node->attributes = attributes;
 }
 
 void RefuseDeletion(const std::string &path) {
-    Node *node = Lookup(path);
-    if (node == nullptr) {
-        Fault("a test made a missing entry refuse deletion: " + path);
-        return;
+    if (Node *node = EntryToChange(path, "refusing deletion")) {
+        node->refusesDeletion = true;
     }
-    node->refusesDeletion = true;
 }
 
 void MakeAttributesUnreadable(const std::string &path) {
-    Node *node = Lookup(path);
-    if (node == nullptr) {
-        Fault("a test hid the attributes of a missing entry: " + path);
-        return;
+    if (Node *node = EntryToChange(path, "unreadable attributes")) {
+        node->attributesUnreadable = true;
     }
-    node->attributesUnreadable = true;
 }
 
 bool Exists(const std::string &path) {
@@ -449,9 +458,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
     // The folder and link bits are the entry's nature, not settable attributes; NORMAL alone
     // means none of the others.
     DWORD kept = node->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-    DWORD settable = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-    node->attributes = kept | settable;
+    node->attributes = kept | (attributes & kSettableAttributes);
     if (node->attributes == 0) {
         node->attributes = FILE_ATTRIBUTE_NORMAL;
     }
@@ -519,11 +526,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    auto child = std::make_unique<Node>();
-    child->name = leaf;
-    child->attributes = FILE_ATTRIBUTE_DIRECTORY;
-    child->parent = parent;
-    parent->children.push_back(std::move(child));
+    AddChild(parent, leaf, FILE_ATTRIBUTE_DIRECTORY);
     return TRUE;
 }
 
@@ -546,13 +549,8 @@ HANDLE WINAPI CreateFileA(LPCSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         return INVALID_HANDLE_VALUE;
     }
     if (existing == nullptr) {
-        auto child = std::make_unique<Node>();
-        child->name = leaf;
-        DWORD settable = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-        child->attributes = settable == 0 ? FILE_ATTRIBUTE_ARCHIVE : settable;
-        child->parent = parent;
-        parent->children.push_back(std::move(child));
+        DWORD settable = attributes & kSettableAttributes;
+        AddChild(parent, leaf, settable == 0 ? FILE_ATTRIBUTE_ARCHIVE : settable);
     }
     uintptr_t handle = nextHandle;
     nextHandle += 4;

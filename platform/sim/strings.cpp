@@ -65,17 +65,13 @@ int wsprintfA(LPSTR buffer, LPCSTR format, ...) {
             piece = number;
             break;
         case 'u':
-            std::snprintf(number, sizeof number, "%u", va_arg(args, unsigned));
-            piece = number;
-            break;
         case 'x':
-            std::snprintf(number, sizeof number, "%x", va_arg(args, unsigned));
+        case 'X': {
+            const char unsignedFormat[] = {'%', *p, '\0'};
+            std::snprintf(number, sizeof number, unsignedFormat, va_arg(args, unsigned));
             piece = number;
             break;
-        case 'X':
-            std::snprintf(number, sizeof number, "%X", va_arg(args, unsigned));
-            piece = number;
-            break;
+        }
         case 'c':
             piece = static_cast<char>(va_arg(args, int));
             break;

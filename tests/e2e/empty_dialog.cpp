@@ -11,14 +11,8 @@ INT_PTR CALLBACK EmptyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         return TRUE;
-    case WM_CLOSE:
-        DestroyWindow(dialog);
-        return TRUE;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return TRUE;
     default:
-        return FALSE;
+        return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
     }
 }
 
