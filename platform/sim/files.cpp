@@ -1,5 +1,7 @@
-// The simulated file system: drives of folders and files with attributes, links, entries that
-// refuse deletion or hide their attributes, and searches that list like Windows.
+// The simulated file system: drives of folders and files whose names are Unicode, with short
+// names, attributes, links, handles with share modes, entries that refuse deletion, hide their
+// attributes or report a removal that does not happen, and folders another process swaps for
+// links. The ANSI calls see names through the code page and paths through Win32's rewriting.
 #include "platform/sim/internal.h"
 
 #include <algorithm>
@@ -11,22 +13,31 @@ namespace sim {
 namespace {
 
 const DWORD ERROR_DIRECTORY_NAME = 267; // ERROR_DIRECTORY: the name is not a folder
+const DWORD kDeleteAccess = 0x00010000; // DELETE
+const DWORD kReadAccess = GENERIC_READ | 0x0001 | 0x10000000; // and FILE_READ_DATA, GENERIC_ALL
+const DWORD kWriteAccess = GENERIC_WRITE | 0x0002 | 0x0004 | 0x10000000;
+const DWORD kVolumeSerial = 0x5EED1252;
 
 struct Node {
-    std::string name;
+    std::u16string name;
+    std::u16string shortName; // empty when the name is a short name itself
     DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
     std::string content;
-    std::string linkTarget; // a link's target path; empty for ordinary entries
+    std::u16string linkTarget; // a link's target path; empty for ordinary entries
     bool refusesDeletion = false;
     bool attributesUnreadable = false;
+    bool removalLies = false;
+    uint32_t id = 0;
     Node *parent = nullptr;
     std::vector<std::unique_ptr<Node>> children; // in creation order
 
     bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 
-std::map<char, std::unique_ptr<Node>> drives; // by lower-case drive letter
-std::string currentDirectory = "C:\\";
+std::map<char16_t, std::unique_ptr<Node>> drives; // by upper-case drive letter
+std::map<uint32_t, Node *> nodesById;
+uint32_t nextId = 1;
+std::u16string currentDirectory = u"C:\\";
 bool creationOrder = false;
 
 struct Search {
@@ -34,47 +45,39 @@ struct Search {
     size_t next = 0;
 };
 std::map<uintptr_t, Search> searches;
-std::map<uintptr_t, std::string> fileHandles;
+
+struct FileHandle {
+    uint32_t node; // 0 for a device
+    DWORD access;
+    DWORD share;
+};
+std::map<uintptr_t, FileHandle> fileHandles;
 uintptr_t nextHandle = 0x50000;
 
-struct Parsed {
-    bool valid = false;
-    char drive = 0;
-    std::vector<std::string> parts;
+struct Swap {
+    std::string call;
+    int callsLeft;
+    std::u16string folder, target;
 };
+std::vector<Swap> swaps;
+int swapsDone = 0;
+int swapsRefused = 0;
 
-// An absolute path as drive and components; a relative one is taken from the current folder.
-Parsed Parse(const std::string &path) {
-    std::string full = path;
-    if (!(full.size() >= 2 && full[1] == ':')) {
-        full = currentDirectory + "\\" + full;
-    }
-    Parsed parsed;
-    if (full.size() < 2 || full[1] != ':') {
-        return parsed;
-    }
-    parsed.drive = static_cast<char>(FoldName(full.substr(0, 1))[0]);
-    std::string part;
-    for (size_t i = 2; i <= full.size(); ++i) {
-        char c = i < full.size() ? full[i] : '\\';
-        if (c == '\\' || c == '/') {
-            if (part == "..") {
-                if (!parsed.parts.empty()) {
-                    parsed.parts.pop_back();
-                }
-            } else if (!part.empty() && part != ".") {
-                parsed.parts.push_back(part);
-            }
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    parsed.valid = true;
-    return parsed;
+// ---- Nodes ----
+
+void Register(Node *node) {
+    node->id = nextId++;
+    nodesById[node->id] = node;
 }
 
-Node *DriveRoot(char drive, bool create) {
+void Forget(Node *node) {
+    for (auto &child : node->children) {
+        Forget(child.get());
+    }
+    nodesById.erase(node->id);
+}
+
+Node *DriveRoot(char16_t drive, bool create) {
     auto found = drives.find(drive);
     if (found != drives.end()) {
         return found->second.get();
@@ -83,93 +86,144 @@ Node *DriveRoot(char drive, bool create) {
         return nullptr;
     }
     auto root = std::make_unique<Node>();
-    root->name = std::string(1, static_cast<char>(drive - 'a' + 'A')) + ":";
+    root->name = std::u16string(1, drive) + u":";
     root->attributes = FILE_ATTRIBUTE_DIRECTORY;
     Node *raw = root.get();
+    Register(raw);
     drives[drive] = std::move(root);
     return raw;
 }
 
-Node *Child(Node *folder, const std::string &name) {
+// A child by its name or by its short name.
+Node *Child(Node *folder, const std::u16string &name) {
     for (auto &child : folder->children) {
-        if (SameName(child->name, name)) {
+        if (SameWideName(child->name, name) ||
+            (!child->shortName.empty() && SameWideName(child->shortName, name))) {
             return child.get();
         }
     }
     return nullptr;
 }
 
+// A short name no sibling has.
+std::u16string FreshShortName(Node *folder, const std::u16string &name) {
+    if (IsLegalShortName(name)) {
+        return u"";
+    }
+    for (int serial = 1;; ++serial) {
+        std::u16string candidate = MakeShortName(name, serial);
+        if (Child(folder, candidate) == nullptr) {
+            return candidate;
+        }
+    }
+}
+
 // The attributes a program can set; the folder and link bits are the entry's nature.
 const DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
 
-Node *AddChild(Node *folder, const std::string &name, DWORD attributes) {
+Node *AddChild(Node *folder, const std::u16string &name, DWORD attributes) {
     auto child = std::make_unique<Node>();
     child->name = name;
+    child->shortName = FreshShortName(folder, name);
     child->attributes = attributes;
     child->parent = folder;
     Node *raw = child.get();
+    Register(raw);
     folder->children.push_back(std::move(child));
     return raw;
 }
 
-Node *Lookup(const std::string &path, int depthLeft = 8);
+void Unlink(Node *node) {
+    Forget(node);
+    auto &siblings = node->parent->children;
+    siblings.erase(
+        std::remove_if(siblings.begin(), siblings.end(),
+                       [node](const std::unique_ptr<Node> &n) { return n.get() == node; }),
+        siblings.end());
+}
+
+// ---- Test-side paths: taken literally, split at backslashes only ----
+
+struct Literal {
+    bool valid = false;
+    char16_t drive = 0;
+    std::vector<std::u16string> parts;
+};
+
+Literal ParseLiteral(const std::u16string &path) {
+    Literal literal;
+    if (path.size() < 2 || path[1] != u':') {
+        return literal;
+    }
+    literal.drive = FoldWide(path.substr(0, 1))[0];
+    std::u16string part;
+    for (size_t i = 2; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == u'\\') {
+            if (!part.empty()) {
+                literal.parts.push_back(part);
+            }
+            part.clear();
+        } else {
+            part += path[i];
+        }
+    }
+    literal.valid = true;
+    return literal;
+}
+
+Node *LookupLiteral(const std::u16string &path, int depthLeft = 8);
 
 // A link leads to its target's entries.
-Node *Through(Node *node, int depthLeft) {
+Node *Through(Node *node, int depthLeft = 8) {
     if (node != nullptr && !node->linkTarget.empty()) {
-        return depthLeft > 0 ? Lookup(node->linkTarget, depthLeft - 1) : nullptr;
+        return depthLeft > 0 ? LookupLiteral(node->linkTarget, depthLeft - 1) : nullptr;
     }
     return node;
 }
 
 // The entry at the path; links on the way are followed, the last one is not.
-Node *Lookup(const std::string &path, int depthLeft) {
-    Parsed parsed = Parse(path);
-    if (!parsed.valid) {
-        return nullptr;
-    }
-    Node *node = DriveRoot(parsed.drive, false);
-    for (size_t i = 0; node != nullptr && i < parsed.parts.size(); ++i) {
+Node *Walk(Node *node, const std::vector<std::u16string> &parts, size_t count, int depthLeft) {
+    for (size_t i = 0; node != nullptr && i < count; ++i) {
         Node *folder = Through(node, depthLeft);
         if (folder == nullptr || !folder->IsFolder()) {
             return nullptr;
         }
-        node = Child(folder, parsed.parts[i]);
+        node = Child(folder, parts[i]);
     }
     return node;
 }
 
-Node *ParentOf(const std::string &path, std::string *leaf) {
-    Parsed parsed = Parse(path);
-    if (!parsed.valid || parsed.parts.empty()) {
+Node *LookupLiteral(const std::u16string &path, int depthLeft) {
+    Literal literal = ParseLiteral(path);
+    if (!literal.valid) {
         return nullptr;
     }
-    *leaf = parsed.parts.back();
-    Node *node = DriveRoot(parsed.drive, false);
-    for (size_t i = 0; node != nullptr && i + 1 < parsed.parts.size(); ++i) {
-        Node *folder = Through(node, 8);
-        if (folder == nullptr || !folder->IsFolder()) {
-            return nullptr;
-        }
-        node = Child(folder, parsed.parts[i]);
-    }
-    node = Through(node, 8);
-    return node != nullptr && node->IsFolder() ? node : nullptr;
+    return Walk(DriveRoot(literal.drive, false), literal.parts, literal.parts.size(), depthLeft);
 }
 
-Node *Make(const std::string &path, bool folder) {
-    Parsed parsed = Parse(path);
-    if (!parsed.valid) {
-        Fault("a test made an entry with an invalid path: " + path);
+Node *Make(const std::u16string &path, bool folder) {
+    Literal literal = ParseLiteral(path);
+    if (!literal.valid) {
+        Fault("a test made an entry with an invalid path: " + NarrowAnsi(path));
         return nullptr;
     }
-    Node *node = DriveRoot(parsed.drive, true);
-    for (size_t i = 0; i < parsed.parts.size(); ++i) {
-        Node *next = Child(node, parsed.parts[i]);
+    Node *node = DriveRoot(literal.drive, true);
+    for (size_t i = 0; i < literal.parts.size(); ++i) {
+        Node *container = Through(node);
+        if (container == nullptr) {
+            Fault("a test made an entry below a dangling link: " + NarrowAnsi(path));
+            return nullptr;
+        }
+        Node *next = nullptr;
+        for (auto &child : container->children) {
+            if (SameWideName(child->name, literal.parts[i])) {
+                next = child.get();
+            }
+        }
         if (next == nullptr) {
-            bool last = i + 1 == parsed.parts.size();
-            next = AddChild(node, parsed.parts[i],
+            bool last = i + 1 == literal.parts.size();
+            next = AddChild(container, literal.parts[i],
                             (last && !folder) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_DIRECTORY);
         }
         node = next;
@@ -177,12 +231,72 @@ Node *Make(const std::string &path, bool folder) {
     return node;
 }
 
-void Unlink(Node *node) {
-    auto &siblings = node->parent->children;
-    siblings.erase(
-        std::remove_if(siblings.begin(), siblings.end(),
-                       [node](const std::unique_ptr<Node> &n) { return n.get() == node; }),
-        siblings.end());
+// The entry a test means to change; a missing one is the test's mistake.
+Node *EntryToChange(const std::u16string &path, const char *change) {
+    Node *node = LookupLiteral(path);
+    if (node == nullptr) {
+        Fault(std::string("a test changed a missing entry (") + change + "): " + NarrowAnsi(path));
+    }
+    return node;
+}
+
+// ---- Program-side paths: Win32's rewriting first ----
+
+struct Resolved {
+    Win32Path path;
+    Node *parent = nullptr; // the folder holding the last component, links followed
+    Node *node = nullptr;   // the last component itself, not followed
+};
+
+Resolved Resolve(const char *text) {
+    Resolved resolved;
+    resolved.path = ParseWin32Path(WidenAnsi(text == nullptr ? "" : text), currentDirectory);
+    const Win32Path &path = resolved.path;
+    if (!path.valid || path.device) {
+        return resolved;
+    }
+    Node *root = DriveRoot(path.drive, false);
+    if (path.parts.empty()) {
+        resolved.node = root;
+        return resolved;
+    }
+    Node *holder = Through(Walk(root, path.parts, path.parts.size() - 1, 8));
+    if (holder != nullptr && holder->IsFolder()) {
+        resolved.parent = holder;
+        resolved.node = Child(holder, path.parts.back());
+    }
+    return resolved;
+}
+
+DWORD MissingError(const Resolved &resolved) {
+    return resolved.parent != nullptr || resolved.path.parts.size() <= 1 ? ERROR_FILE_NOT_FOUND
+                                                                         : ERROR_PATH_NOT_FOUND;
+}
+
+// An open of the node with this access and sharing meets every handle already open on it.
+bool SharingAllows(const Node *node, DWORD access, DWORD share) {
+    for (const auto &entry : fileHandles) {
+        const FileHandle &open = entry.second;
+        if (open.node != node->id) {
+            continue;
+        }
+        bool conflict = ((access & kReadAccess) && !(open.share & FILE_SHARE_READ)) ||
+                        ((access & kWriteAccess) && !(open.share & FILE_SHARE_WRITE)) ||
+                        ((access & kDeleteAccess) && !(open.share & FILE_SHARE_DELETE)) ||
+                        ((open.access & kReadAccess) && !(share & FILE_SHARE_READ)) ||
+                        ((open.access & kWriteAccess) && !(share & FILE_SHARE_WRITE)) ||
+                        ((open.access & kDeleteAccess) && !(share & FILE_SHARE_DELETE));
+        if (conflict) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removal opens the entry for deletion, sharing everything.
+bool CanOpenForDeletion(const Node *node) {
+    return SharingAllows(node, kDeleteAccess,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 std::vector<Node *> Ordered(Node *folder) {
@@ -192,97 +306,156 @@ std::vector<Node *> Ordered(Node *folder) {
     }
     if (!creationOrder) {
         std::stable_sort(ordered.begin(), ordered.end(),
-                         [](Node *a, Node *b) { return FoldName(a->name) < FoldName(b->name); });
+                         [](Node *a, Node *b) { return FoldWide(a->name) < FoldWide(b->name); });
     }
     return ordered;
 }
 
 // Windows wild cards: "*" any run, "?" any one character; "*.*" matches every name.
-bool Matches(const std::string &pattern, const std::string &name) {
-    if (pattern == "*.*" || pattern == "*") {
+bool Matches(const std::u16string &pattern, const std::u16string &name) {
+    if (pattern == u"*.*" || pattern == u"*") {
         return true;
     }
-    std::string p = FoldName(pattern);
-    std::string n = FoldName(name);
-    size_t pi = 0, ni = 0, star = std::string::npos, mark = 0;
+    std::u16string p = FoldWide(pattern);
+    std::u16string n = FoldWide(name);
+    size_t pi = 0, ni = 0, star = std::u16string::npos, mark = 0;
     while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == '?' || p[pi] == n[ni])) {
+        if (pi < p.size() && (p[pi] == u'?' || p[pi] == n[ni])) {
             ++pi;
             ++ni;
-        } else if (pi < p.size() && p[pi] == '*') {
+        } else if (pi < p.size() && p[pi] == u'*') {
             star = pi++;
             mark = ni;
-        } else if (star != std::string::npos) {
+        } else if (star != std::u16string::npos) {
             pi = star + 1;
             ni = ++mark;
         } else {
             return false;
         }
     }
-    while (pi < p.size() && p[pi] == '*') {
+    while (pi < p.size() && p[pi] == u'*') {
         ++pi;
     }
     return pi == p.size();
 }
 
-WIN32_FIND_DATAA Describe(const std::string &name, const Node *node) {
+bool HasWildcard(const std::u16string &text) {
+    return text.find_first_of(u"*?") != std::u16string::npos;
+}
+
+FILETIME TimeOf(const Node *node, DWORD offset) {
+    FILETIME time;
+    time.dwLowDateTime = node->id * 16 + offset;
+    time.dwHighDateTime = 0x01D9A000;
+    return time;
+}
+
+void CopyAnsi(char *to, size_t room, const std::u16string &name) {
+    std::string ansi = NarrowAnsi(name);
+    std::strncpy(to, ansi.c_str(), room - 1);
+    to[room - 1] = '\0';
+}
+
+WIN32_FIND_DATAA Describe(const std::u16string &name, const Node *node, bool withShortName) {
     WIN32_FIND_DATAA data;
     std::memset(&data, 0, sizeof data);
     data.dwFileAttributes = node->attributes;
+    data.ftCreationTime = TimeOf(node, 0);
+    data.ftLastAccessTime = TimeOf(node, 1);
+    data.ftLastWriteTime = TimeOf(node, 2);
     data.nFileSizeLow = static_cast<DWORD>(node->content.size());
-    std::strncpy(data.cFileName, name.c_str(), MAX_PATH - 1);
+    CopyAnsi(data.cFileName, sizeof data.cFileName, name);
+    if (withShortName) {
+        CopyAnsi(data.cAlternateFileName, sizeof data.cAlternateFileName, node->shortName);
+    }
     return data;
 }
 
-void Collect(Node *node, const std::string &path, std::vector<std::string> *out) {
+void Collect(Node *node, const std::u16string &path, std::vector<std::u16string> *out) {
     bool folder = node->IsFolder() && node->linkTarget.empty();
-    out->push_back(folder ? path + "\\" : path);
+    out->push_back(folder ? path + u"\\" : path);
     if (folder) {
         for (Node *child : Ordered(node)) {
-            Collect(child, path + "\\" + child->name, out);
+            Collect(child, path + u"\\" + child->name, out);
         }
     }
 }
 
-bool HasWildcard(const std::string &text) {
-    return text.find_first_of("*?") != std::string::npos;
+// Another process renames the folder away and puts a link in its place, as it can unless a
+// handle open without delete sharing stops it.
+void PerformSwap(const Swap &swap) {
+    Node *folder = LookupLiteral(swap.folder);
+    if (folder == nullptr || folder->parent == nullptr || !CanOpenForDeletion(folder)) {
+        ++swapsRefused;
+        return;
+    }
+    Node *parent = folder->parent;
+    std::u16string original = folder->name;
+    std::u16string moved = original + u".old";
+    while (Child(parent, moved) != nullptr) {
+        moved += u"~";
+    }
+    folder->name = moved;
+    folder->shortName = FreshShortName(parent, moved);
+    Node *link =
+        AddChild(parent, original, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+    link->linkTarget = swap.target;
+    ++swapsDone;
 }
 
-// The entry a test means to change; a missing one is the test's mistake.
-Node *EntryToChange(const std::string &path, const char *change) {
-    Node *node = Lookup(path);
-    if (node == nullptr) {
-        Fault(std::string("a test changed a missing entry (") + change + "): " + path);
-    }
-    return node;
+std::u16string Wide(const std::string &ansi) {
+    return WidenAnsi(ansi);
 }
 
 } // namespace
 
+void BeforeFileCall(const std::string &name) {
+    for (size_t i = 0; i < swaps.size();) {
+        if (swaps[i].call == name && --swaps[i].callsLeft == 0) {
+            Swap swap = swaps[i];
+            swaps.erase(swaps.begin() + static_cast<long>(i));
+            PerformSwap(swap);
+        } else {
+            ++i;
+        }
+    }
+}
+
 void ResetFiles() {
     drives.clear();
+    nodesById.clear();
+    nextId = 1;
     searches.clear();
     fileHandles.clear();
     nextHandle = 0x50000;
-    currentDirectory = "C:\\";
+    currentDirectory = u"C:\\";
     creationOrder = false;
-    DriveRoot('c', true);
+    swaps.clear();
+    swapsDone = 0;
+    swapsRefused = 0;
+    DriveRoot(u'C', true);
 }
 
-void MakeDir(const std::string &path) {
+void MakeDir(const std::u16string &path) {
     Make(path, true);
 }
+void MakeDir(const std::string &path) {
+    MakeDir(Wide(path));
+}
 
-void MakeFile(const std::string &path, DWORD attributes, const std::string &content) {
+void MakeFile(const std::u16string &path, DWORD attributes, const std::string &content) {
     Node *node = Make(path, false);
     if (node != nullptr) {
         node->attributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
         node->content = content;
     }
 }
+void MakeFile(const std::string &path, DWORD attributes, const std::string &content) {
+    MakeFile(Wide(path), attributes, content);
+}
 
-void MakeLink(const std::string &path, const std::string &target) {
-    Node *targetNode = Lookup(target);
+void MakeLink(const std::u16string &path, const std::u16string &target) {
+    Node *targetNode = LookupLiteral(target);
     bool folder = targetNode == nullptr || targetNode->IsFolder();
     Node *node = Make(path, folder);
     if (node != nullptr) {
@@ -291,43 +464,80 @@ void MakeLink(const std::string &path, const std::string &target) {
         node->linkTarget = target;
     }
 }
+void MakeLink(const std::string &path, const std::string &target) {
+    MakeLink(Wide(path), Wide(target));
+}
 
-void SetAttributes(const std::string &path, DWORD attributes) {
+void SetAttributes(const std::u16string &path, DWORD attributes) {
     if (Node *node = EntryToChange(path, "its attributes")) {
         node->attributes = attributes;
     }
 }
+void SetAttributes(const std::string &path, DWORD attributes) {
+    SetAttributes(Wide(path), attributes);
+}
 
-void RefuseDeletion(const std::string &path) {
+void RefuseDeletion(const std::u16string &path) {
     if (Node *node = EntryToChange(path, "refusing deletion")) {
         node->refusesDeletion = true;
     }
 }
+void RefuseDeletion(const std::string &path) {
+    RefuseDeletion(Wide(path));
+}
 
-void MakeAttributesUnreadable(const std::string &path) {
+void MakeAttributesUnreadable(const std::u16string &path) {
     if (Node *node = EntryToChange(path, "unreadable attributes")) {
         node->attributesUnreadable = true;
     }
 }
-
-bool Exists(const std::string &path) {
-    return Lookup(path) != nullptr;
+void MakeAttributesUnreadable(const std::string &path) {
+    MakeAttributesUnreadable(Wide(path));
 }
 
-DWORD Attributes(const std::string &path) {
-    Node *node = Lookup(path);
+void ReportRemovalWithoutRemoving(const std::u16string &path) {
+    if (Node *node = EntryToChange(path, "a removal that does not happen")) {
+        node->removalLies = true;
+    }
+}
+void ReportRemovalWithoutRemoving(const std::string &path) {
+    ReportRemovalWithoutRemoving(Wide(path));
+}
+
+bool Exists(const std::u16string &path) {
+    return LookupLiteral(path) != nullptr;
+}
+bool Exists(const std::string &path) {
+    return Exists(Wide(path));
+}
+
+DWORD Attributes(const std::u16string &path) {
+    Node *node = LookupLiteral(path);
     return node == nullptr ? INVALID_FILE_ATTRIBUTES : node->attributes;
 }
+DWORD Attributes(const std::string &path) {
+    return Attributes(Wide(path));
+}
 
-std::vector<std::string> Tree(const std::string &root) {
-    std::vector<std::string> paths;
-    Node *node = Lookup(root);
+std::u16string ShortName(const std::u16string &path) {
+    Node *node = LookupLiteral(path);
+    return node == nullptr ? u"" : node->shortName;
+}
+
+std::u16string LinkTarget(const std::u16string &path) {
+    Node *node = LookupLiteral(path);
+    return node == nullptr ? u"" : node->linkTarget;
+}
+
+std::vector<std::u16string> TreeW(const std::u16string &root) {
+    std::vector<std::u16string> paths;
+    Node *node = LookupLiteral(root);
     if (node != nullptr) {
-        std::string base = root;
-        while (base.size() > 3 && base.back() == '\\') {
+        std::u16string base = root;
+        while (base.size() > 3 && base.back() == u'\\') {
             base.pop_back();
         }
-        if (base.size() == 3 && base.back() == '\\') {
+        if (base.size() == 3 && base.back() == u'\\') {
             base.pop_back();
         }
         Collect(node, base, &paths);
@@ -336,14 +546,47 @@ std::vector<std::string> Tree(const std::string &root) {
     return paths;
 }
 
+std::vector<std::string> Tree(const std::string &root) {
+    std::vector<std::string> paths;
+    for (const std::u16string &path : TreeW(Wide(root))) {
+        paths.push_back(NarrowAnsi(path));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::u16string> AllEntries() {
+    std::vector<std::u16string> paths;
+    for (auto &drive : drives) {
+        std::vector<std::u16string> tree = TreeW(drive.second->name + u"\\");
+        paths.insert(paths.end(), tree.begin(), tree.end());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+void ScheduleSwap(const std::string &call, int nth, const std::u16string &folder,
+                  const std::u16string &target) {
+    swaps.push_back({call, nth, folder, target});
+}
+int SwapsDone() {
+    return swapsDone;
+}
+int SwapsRefused() {
+    return swapsRefused;
+}
+
 void SetCurrentDirectory(const std::string &path) {
-    currentDirectory = path;
+    currentDirectory = Wide(path);
 }
 void ListFilesInCreationOrder(bool on) {
     creationOrder = on;
 }
 int OpenFindHandles() {
     return static_cast<int>(searches.size());
+}
+int OpenFileHandles() {
+    return static_cast<int>(fileHandles.size());
 }
 
 } // namespace sim
@@ -352,37 +595,39 @@ using namespace sim;
 
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     LogCall("FindFirstFileA", Quote(pattern));
-    std::string text = pattern == nullptr ? "" : pattern;
-    size_t cut = text.find_last_of("\\/");
-    std::string folderPath = cut == std::string::npos ? "" : text.substr(0, cut + 1);
-    std::string leaf = cut == std::string::npos ? text : text.substr(cut + 1);
-    if (leaf.empty()) {
+    Win32Path path = ParseWin32Path(WidenAnsi(pattern == nullptr ? "" : pattern), currentDirectory);
+    if (!path.valid || path.device || path.parts.empty() || path.trailingSeparator) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    Node *named = Lookup(folderPath.empty() ? "." : folderPath);
+    const std::u16string &leaf = path.parts.back();
+    Node *named = Walk(DriveRoot(path.drive, false), path.parts, path.parts.size() - 1, 8);
     if (named != nullptr && named->attributesUnreadable) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    Node *folder = Through(named, 8);
+    Node *folder = Through(named);
     if (folder == nullptr || !folder->IsFolder()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     Search search;
-    // Every folder but a drive's root lists "." and ".." first.
-    if (folder->parent != nullptr && HasWildcard(leaf)) {
-        for (const char *dots : {".", ".."}) {
-            if (Matches(leaf, dots)) {
-                search.entries.push_back(Describe(dots, folder));
+    if (HasWildcard(leaf)) {
+        // Every folder but a drive's root lists "." and ".." first.
+        if (folder->parent != nullptr) {
+            for (const char16_t *dots : {u".", u".."}) {
+                if (Matches(leaf, dots)) {
+                    search.entries.push_back(Describe(dots, folder, false));
+                }
             }
         }
-    }
-    for (Node *child : Ordered(folder)) {
-        if (Matches(leaf, child->name)) {
-            search.entries.push_back(Describe(child->name, child));
+        for (Node *child : Ordered(folder)) {
+            if (Matches(leaf, child->name)) {
+                search.entries.push_back(Describe(child->name, child, true));
+            }
         }
+    } else if (Node *child = Child(folder, leaf)) {
+        search.entries.push_back(Describe(child->name, child, true));
     }
     if (search.entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -425,16 +670,19 @@ BOOL WINAPI FindClose(HANDLE handle) {
     return TRUE;
 }
 
-DWORD WINAPI GetFileAttributesA(LPCSTR path) {
-    LogCall("GetFileAttributesA", Quote(path));
-    std::string text = path == nullptr ? "" : path;
-    Node *node = Lookup(text);
+DWORD WINAPI GetFileAttributesA(LPCSTR text) {
+    LogCall("GetFileAttributesA", Quote(text));
+    Resolved resolved = Resolve(text);
+    if (resolved.path.device) {
+        return FILE_ATTRIBUTE_ARCHIVE;
+    }
+    Node *node = resolved.node;
     // As under Wine: with a trailing backslash, a link to a folder answers for its target.
-    if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
-        node = Through(node, 8);
+    if (resolved.path.trailingSeparator) {
+        node = Through(node);
     }
     if (node == nullptr) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        SetLastError(MissingError(resolved));
         return INVALID_FILE_ATTRIBUTES;
     }
     if (node->attributesUnreadable) {
@@ -444,11 +692,12 @@ DWORD WINAPI GetFileAttributesA(LPCSTR path) {
     return node->attributes;
 }
 
-BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
-    LogCall("SetFileAttributesA", Quote(path) + " " + Hex(attributes));
-    Node *node = Lookup(path == nullptr ? "" : path);
+BOOL WINAPI SetFileAttributesA(LPCSTR text, DWORD attributes) {
+    LogCall("SetFileAttributesA", Quote(text) + " " + Hex(attributes));
+    Resolved resolved = Resolve(text);
+    Node *node = resolved.node;
     if (node == nullptr || node->parent == nullptr) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        SetLastError(resolved.path.device ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
     if (node->attributesUnreadable) {
@@ -465,19 +714,23 @@ BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
     return TRUE;
 }
 
-BOOL WINAPI DeleteFileA(LPCSTR path) {
-    LogCall("DeleteFileA", Quote(path));
-    std::string text = path == nullptr ? "" : path;
-    Node *node = Lookup(text);
-    if (node == nullptr) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return FALSE;
-    }
-    if (node->IsFolder() || node->parent == nullptr || text.back() == '\\') {
+BOOL WINAPI DeleteFileA(LPCSTR text) {
+    LogCall("DeleteFileA", Quote(text));
+    Resolved resolved = Resolve(text);
+    Node *node = resolved.node;
+    if (resolved.path.device) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (node->refusesDeletion) {
+    if (node == nullptr) {
+        SetLastError(MissingError(resolved));
+        return FALSE;
+    }
+    if (node->IsFolder() || node->parent == nullptr || resolved.path.trailingSeparator) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (node->refusesDeletion || !CanOpenForDeletion(node)) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
@@ -485,24 +738,31 @@ BOOL WINAPI DeleteFileA(LPCSTR path) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    Unlink(node);
+    if (!node->removalLies) {
+        Unlink(node);
+    }
     return TRUE;
 }
 
-BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
-    LogCall("RemoveDirectoryA", Quote(path));
-    Node *node = Lookup(path == nullptr ? "" : path);
+BOOL WINAPI RemoveDirectoryA(LPCSTR text) {
+    LogCall("RemoveDirectoryA", Quote(text));
+    Resolved resolved = Resolve(text);
+    Node *node = resolved.node;
     if (node == nullptr) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
+        SetLastError(resolved.path.device ? ERROR_DIRECTORY_NAME : MissingError(resolved));
         return FALSE;
     }
     if (!node->IsFolder()) {
         SetLastError(ERROR_DIRECTORY_NAME);
         return FALSE;
     }
-    if (node->parent == nullptr || node->refusesDeletion || node->attributesUnreadable ||
+    if (node->parent == nullptr || node->attributesUnreadable ||
         (node->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        SetLastError(node->refusesDeletion ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (node->refusesDeletion || !CanOpenForDeletion(node)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
     // A link goes by itself, whatever its target holds; a folder only when it is empty.
@@ -510,52 +770,110 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
         SetLastError(ERROR_DIR_NOT_EMPTY);
         return FALSE;
     }
-    Unlink(node);
+    if (!node->removalLies) {
+        Unlink(node);
+    }
     return TRUE;
 }
 
-BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-    LogCall("CreateDirectoryA", Quote(path));
-    std::string leaf;
-    Node *parent = ParentOf(path == nullptr ? "" : path, &leaf);
-    if (parent == nullptr) {
+BOOL WINAPI CreateDirectoryA(LPCSTR text, LPSECURITY_ATTRIBUTES) {
+    LogCall("CreateDirectoryA", Quote(text));
+    Resolved resolved = Resolve(text);
+    if (resolved.parent == nullptr || resolved.path.parts.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (Child(parent, leaf) != nullptr) {
+    if (resolved.node != nullptr) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    AddChild(parent, leaf, FILE_ATTRIBUTE_DIRECTORY);
+    AddChild(resolved.parent, resolved.path.parts.back(), FILE_ATTRIBUTE_DIRECTORY);
     return TRUE;
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR path, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                          DWORD attributes, HANDLE) {
-    LogCall("CreateFileA", Quote(path));
-    std::string leaf;
-    Node *parent = ParentOf(path == nullptr ? "" : path, &leaf);
-    if (parent == nullptr) {
+HANDLE WINAPI CreateFileA(LPCSTR text, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flags, HANDLE) {
+    LogCall("CreateFileA", Quote(text) + " " + Hex(access) + " " + Hex(share) + " " + Hex(flags));
+    Resolved resolved = Resolve(text);
+    Node *node = resolved.node;
+    if (resolved.path.device) {
+        uintptr_t handle = nextHandle;
+        nextHandle += 4;
+        fileHandles[handle] = {0, access, share};
+        return reinterpret_cast<HANDLE>(handle);
+    }
+    if (resolved.parent == nullptr && node == nullptr) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    Node *existing = Child(parent, leaf);
-    if (existing != nullptr && (disposition == CREATE_NEW || existing->IsFolder())) {
-        SetLastError(existing->IsFolder() ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS);
-        return INVALID_HANDLE_VALUE;
+    if (node != nullptr && !node->linkTarget.empty() &&
+        (flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0) {
+        node = Through(node);
+        if (node == nullptr) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
     }
-    if (existing == nullptr && disposition == OPEN_EXISTING) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (existing == nullptr) {
-        DWORD settable = attributes & kSettableAttributes;
-        AddChild(parent, leaf, settable == 0 ? FILE_ATTRIBUTE_ARCHIVE : settable);
+    if (node != nullptr) {
+        if (node->attributesUnreadable) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (node->IsFolder() && ((flags & FILE_FLAG_BACKUP_SEMANTICS) == 0 ||
+                                 (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (disposition == CREATE_NEW) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!SharingAllows(node, access, share)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (disposition == CREATE_ALWAYS && !node->IsFolder()) {
+            node->content.clear();
+        }
+    } else {
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        DWORD settable = flags & kSettableAttributes;
+        node = AddChild(resolved.parent, resolved.path.parts.back(),
+                        settable == 0 ? FILE_ATTRIBUTE_ARCHIVE : settable);
     }
     uintptr_t handle = nextHandle;
     nextHandle += 4;
-    fileHandles[handle] = path;
+    fileHandles[handle] = {node->id, access, share};
     return reinterpret_cast<HANDLE>(handle);
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    LogCall("GetFileInformationByHandle");
+    auto found = fileHandles.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == fileHandles.end()) {
+        Fault("GetFileInformationByHandle on a handle that is not open");
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    auto node = nodesById.find(found->second.node);
+    if (node == nodesById.end()) {
+        SetLastError(ERROR_INVALID_HANDLE); // a device, or an entry deleted while open
+        return FALSE;
+    }
+    const Node *entry = node->second;
+    std::memset(information, 0, sizeof *information);
+    information->dwFileAttributes = entry->attributes;
+    information->ftCreationTime = TimeOf(entry, 0);
+    information->ftLastAccessTime = TimeOf(entry, 1);
+    information->ftLastWriteTime = TimeOf(entry, 2);
+    information->dwVolumeSerialNumber = kVolumeSerial;
+    information->nFileSizeLow = static_cast<DWORD>(entry->content.size());
+    information->nNumberOfLinks = 1;
+    information->nFileIndexLow = entry->id;
+    return TRUE;
 }
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
@@ -571,7 +889,7 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
 DWORD WINAPI GetTempPathA(DWORD length, LPSTR buffer) {
     LogCall("GetTempPathA");
     const char temp[] = "C:\\TEMP\\";
-    MakeDir(temp);
+    MakeDir(std::string(temp));
     if (length < sizeof temp) {
         return sizeof temp;
     }

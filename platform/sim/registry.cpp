@@ -17,6 +17,10 @@ struct Value {
 
 struct Key {
     std::string name;
+    // A link key leads to its target; it keeps its own values and has no subkeys.
+    bool isLink = false;
+    HKEY targetHive = nullptr;
+    std::string targetPath;
     std::vector<Value> values;
     std::vector<std::unique_ptr<Key>> subkeys; // in creation order
 };
@@ -86,7 +90,47 @@ Key *Child(Key *key, const std::string &name) {
     return nullptr;
 }
 
+// The key at the path, its real hive and path written out. Links on the way are followed, and
+// so is the last one when followLast is set.
+Key *Locate(HKEY hive, const std::string &path, bool followLast, HKEY *realHive,
+            std::string *realPath, int depthLeft = 8) {
+    Key *key = Root(hive);
+    if (key == nullptr) {
+        return nullptr;
+    }
+    std::vector<std::string> parts = SplitPath(path);
+    std::string walked;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Key *next = Child(key, parts[i]);
+        if (next == nullptr) {
+            return nullptr;
+        }
+        walked += (walked.empty() ? "" : "\\") + next->name;
+        if (next->isLink && (i + 1 < parts.size() || followLast)) {
+            if (depthLeft == 0) {
+                return nullptr;
+            }
+            std::string rest = next->targetPath;
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                rest += "\\" + parts[j];
+            }
+            return Locate(next->targetHive, rest, followLast, realHive, realPath, depthLeft - 1);
+        }
+        key = next;
+    }
+    *realHive = hive;
+    *realPath = walked;
+    return key;
+}
+
+// The key at the path itself (a link is not followed); with create, the missing keys are made.
 Key *Find(HKEY hive, const std::string &path, bool create) {
+    HKEY realHive;
+    std::string realPath;
+    Key *found = Locate(hive, path, false, &realHive, &realPath);
+    if (found != nullptr || !create) {
+        return found;
+    }
     Key *key = Root(hive);
     if (key == nullptr) {
         return nullptr;
@@ -94,9 +138,6 @@ Key *Find(HKEY hive, const std::string &path, bool create) {
     for (const std::string &part : SplitPath(path)) {
         Key *next = Child(key, part);
         if (next == nullptr) {
-            if (!create) {
-                return nullptr;
-            }
             key->subkeys.push_back(std::make_unique<Key>());
             next = key->subkeys.back().get();
             next->name = part;
@@ -179,6 +220,26 @@ void CreateRegKey(HKEY hive, const std::string &key) {
     Find(hive, key, true);
 }
 
+void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey) {
+    Key *link = Find(hive, key, true);
+    link->isLink = true;
+    link->targetHive = targetHive;
+    link->targetPath = targetKey;
+    link->subkeys.clear();
+    // The value names the target as the native registry does, in UTF-16.
+    std::string target =
+        std::string(targetHive == HKEY_LOCAL_MACHINE ? "\\Registry\\Machine\\"
+                                                     : "\\Registry\\User\\S-1-5-21\\") +
+        targetKey;
+    std::string data;
+    for (char c : target) {
+        data += c;
+        data += '\0';
+    }
+    link->values.clear();
+    link->values.push_back({"SymbolicLinkValue", REG_LINK, data});
+}
+
 void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
                  const std::string &data) {
     Key *node = Find(hive, key, true);
@@ -252,12 +313,13 @@ LONG Scripted(const std::map<std::string, LONG> &failures, const std::string &ke
 
 } // namespace
 
-LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     HKEY hive;
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LogCall("RegOpenKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access));
+    LogCall("RegOpenKeyExA", HiveName(hive) + "\\" + path + " " +
+                                 (options != 0 ? Hex(options) + " " : "") + Hex(access));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
@@ -265,10 +327,13 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY r
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    if (Find(hive, path, false) == nullptr) {
+    HKEY realHive;
+    std::string realPath;
+    if (Locate(hive, path, (options & REG_OPTION_OPEN_LINK) == 0, &realHive, &realPath) ==
+        nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
-    *result = NewHandle(hive, path);
+    *result = NewHandle(realHive, realPath);
     return ERROR_SUCCESS;
 }
 
@@ -481,13 +546,17 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    std::vector<std::string> parts = SplitPath(path);
-    if (parts.empty()) {
+    if (SplitPath(path).empty()) {
         return ERROR_ACCESS_DENIED; // a hive's root is not deleted
     }
-    Key *node = Find(hive, path, false);
+    // The key is opened as any key is: a link leads to its target, which is what goes.
+    Key *node = Locate(hive, path, true, &hive, &path);
     if (node == nullptr) {
         return ERROR_FILE_NOT_FOUND;
+    }
+    std::vector<std::string> parts = SplitPath(path);
+    if (parts.empty()) {
+        return ERROR_ACCESS_DENIED;
     }
     if (!node->subkeys.empty()) {
         return ERROR_ACCESS_DENIED; // as on the NT line: subkeys first
