@@ -218,4 +218,12 @@ Win32Path ParseWin32Path(const std::u16string &path, const std::u16string &curre
     return parsed;
 }
 
+std::u16string Widen(const std::string &ansi) {
+    return WidenAnsi(ansi);
+}
+
+std::string Narrow(const std::u16string &wide) {
+    return NarrowAnsi(wide);
+}
+
 } // namespace sim

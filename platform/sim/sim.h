@@ -73,6 +73,12 @@ int OpenRegKeys();
 // REG_OPTION_OPEN_LINK it is itself, with its REG_LINK value "SymbolicLinkValue".
 void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey);
 
+// ---- Names ----
+// Windows-1252 text as Unicode, and Unicode as the ANSI calls render it (best-fit look-alikes,
+// "?" for the rest).
+std::u16string Widen(const std::string &ansi);
+std::string Narrow(const std::u16string &wide);
+
 // ---- Files ----
 // Paths are absolute Windows paths ("C:\\Program Files\\x"), compared without case, and taken
 // literally: split at backslashes, nothing rewritten. A std::string path is Windows-1252 text;
