@@ -22,11 +22,10 @@ bool IsLink(const char *path) {
 
 HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
     *hold = INVALID_HANDLE_VALUE;
-    // Asked without the backslash, so that a link answers for itself and not for its target.
     path[length - 1] = '\0';
-    HoldResult result = IsLink(path) ? kRefused : kHeld;
+    HoldResult result = kHeld;
     // The 95 family has no links and cannot open folders: the attributes are all there is.
-    if (result == kHeld && IsNtFamily()) {
+    if (IsNtFamily()) {
         HANDLE opened = CreateFileA(path, GENERIC_READ, kHoldSharing, nullptr, OPEN_EXISTING,
                                     kHoldFlags, nullptr);
         DWORD error = GetLastError();
@@ -44,6 +43,13 @@ HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
         } else {
             *hold = opened;
         }
+    }
+    // Some systems open a link's target even when asked for the link itself: asked after the
+    // open, the name's own attributes tell whether what is held is the folder that was named.
+    // Asked without the backslash, so that a link answers for itself and not for its target.
+    if (result == kHeld && IsLink(path)) {
+        ReleaseFolder(*hold);
+        result = kRefused;
     }
     path[length - 1] = '\\';
     return result;

@@ -3,6 +3,8 @@
 #include "purger/engine.h"
 #include "purger/removal.h"
 
+#include "common/text.h"
+
 namespace {
 
 // Some systems report a removal as done before it fails: only an entry that can no longer be
@@ -37,7 +39,19 @@ bool ForceDeleteFile(const char *path) {
 }
 
 bool ForceRemoveFolder(const char *path) {
-    return ForceRemove(path, RemoveDirectoryA);
+    // Some systems remove a link's empty target instead of the link: a folder that has become
+    // a link since it was checked is left alone. Asked without the trailing backslash, so that
+    // a link answers for itself.
+    char folder[MAX_PATH];
+    int length = lstrlenA(path);
+    if (length == 0 || length > kMaxPathLength) {
+        return false;
+    }
+    AppendText(folder, path);
+    if (folder[length - 1] == '\\') {
+        folder[length - 1] = '\0';
+    }
+    return !IsLink(folder) && ForceRemove(path, RemoveDirectoryA);
 }
 
 bool IsFolder(const char *path) {

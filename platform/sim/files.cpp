@@ -27,6 +27,7 @@ struct Node {
     bool refusesDeletion = false;
     bool attributesUnreadable = false;
     bool removalLies = false;
+    bool deletePending = false; // removed when its last handle closes
     uint32_t id = 0;
     Node *parent = nullptr;
     std::vector<std::unique_ptr<Node>> children; // in creation order
@@ -264,8 +265,34 @@ Resolved Resolve(const char *text) {
     if (holder != nullptr && holder->IsFolder()) {
         resolved.parent = holder;
         resolved.node = Child(holder, path.parts.back());
+        // As under Wine, a link whose target is gone is nowhere: no call finds it.
+        if (resolved.node != nullptr && Through(resolved.node) == nullptr) {
+            resolved.node = nullptr;
+        }
     }
     return resolved;
+}
+
+bool HasHandles(const Node *node) {
+    for (const auto &entry : fileHandles) {
+        if (entry.second.node == node->id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A removal that passed every check: at once, or, while someone still holds the entry (with
+// delete sharing), when the last handle closes; until then it is still there.
+void Remove(Node *node) {
+    if (node->removalLies) {
+        return;
+    }
+    if (HasHandles(node)) {
+        node->deletePending = true;
+        return;
+    }
+    Unlink(node);
 }
 
 DWORD MissingError(const Resolved &resolved) {
@@ -596,7 +623,22 @@ using namespace sim;
 HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     LogCall("FindFirstFileA", Quote(pattern));
     Win32Path path = ParseWin32Path(WidenAnsi(pattern == nullptr ? "" : pattern), currentDirectory);
-    if (!path.valid || path.device || path.parts.empty() || path.trailingSeparator) {
+    if (path.device) {
+        // As under Wine: the device's record, named by its bare name, whatever is on disk.
+        std::u16string name = path.parts.back();
+        name = name.substr(0, name.find_first_of(u".:"));
+        while (!name.empty() && name.back() == u' ') {
+            name.pop_back();
+        }
+        Node device;
+        device.id = 0;
+        *data = Describe(name, &device, false);
+        uintptr_t handle = nextHandle;
+        nextHandle += 4;
+        searches[handle] = Search{{*data}, 1};
+        return reinterpret_cast<HANDLE>(handle);
+    }
+    if (!path.valid || path.parts.empty() || path.trailingSeparator) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -622,12 +664,14 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
             }
         }
         for (Node *child : Ordered(folder)) {
-            if (Matches(leaf, child->name)) {
+            if (Matches(leaf, child->name) && Through(child) != nullptr) {
                 search.entries.push_back(Describe(child->name, child, true));
             }
         }
     } else if (Node *child = Child(folder, leaf)) {
-        search.entries.push_back(Describe(child->name, child, true));
+        if (Through(child) != nullptr) {
+            search.entries.push_back(Describe(child->name, child, true));
+        }
     }
     if (search.entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -685,6 +729,10 @@ DWORD WINAPI GetFileAttributesA(LPCSTR text) {
         SetLastError(MissingError(resolved));
         return INVALID_FILE_ATTRIBUTES;
     }
+    if (resolved.path.trailingSeparator && !node->IsFolder()) {
+        SetLastError(ERROR_PATH_NOT_FOUND); // a file named as a folder
+        return INVALID_FILE_ATTRIBUTES;
+    }
     if (node->attributesUnreadable) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_FILE_ATTRIBUTES;
@@ -719,14 +767,18 @@ BOOL WINAPI DeleteFileA(LPCSTR text) {
     Resolved resolved = Resolve(text);
     Node *node = resolved.node;
     if (resolved.path.device) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(ERROR_INVALID_PARAMETER); // a device is not deleted
         return FALSE;
     }
     if (node == nullptr) {
         SetLastError(MissingError(resolved));
         return FALSE;
     }
-    if (node->IsFolder() || node->parent == nullptr || resolved.path.trailingSeparator) {
+    if (resolved.path.trailingSeparator) {
+        SetLastError(node->IsFolder() ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    if (node->IsFolder() || node->parent == nullptr) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -738,9 +790,7 @@ BOOL WINAPI DeleteFileA(LPCSTR text) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (!node->removalLies) {
-        Unlink(node);
-    }
+    Remove(node);
     return TRUE;
 }
 
@@ -749,7 +799,14 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR text) {
     Resolved resolved = Resolve(text);
     Node *node = resolved.node;
     if (node == nullptr) {
-        SetLastError(resolved.path.device ? ERROR_DIRECTORY_NAME : MissingError(resolved));
+        SetLastError(resolved.path.device ? ERROR_INVALID_HANDLE : MissingError(resolved));
+        return FALSE;
+    }
+    // As under Wine: a link to a folder is removed through, and its target goes when empty,
+    // leaving the link dangling.
+    node = Through(node);
+    if (node == nullptr) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return FALSE;
     }
     if (!node->IsFolder()) {
@@ -765,14 +822,11 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR text) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    // A link goes by itself, whatever its target holds; a folder only when it is empty.
-    if (node->linkTarget.empty() && !node->children.empty()) {
+    if (!node->children.empty()) {
         SetLastError(ERROR_DIR_NOT_EMPTY);
         return FALSE;
     }
-    if (!node->removalLies) {
-        Unlink(node);
-    }
+    Remove(node);
     return TRUE;
 }
 
@@ -878,10 +932,17 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATI
 
 BOOL WINAPI CloseHandle(HANDLE handle) {
     LogCall("CloseHandle");
-    if (fileHandles.erase(reinterpret_cast<uintptr_t>(handle)) == 0) {
+    auto found = fileHandles.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == fileHandles.end()) {
         Fault("CloseHandle on a handle that is not open");
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
+    }
+    uint32_t id = found->second.node;
+    fileHandles.erase(found);
+    auto node = nodesById.find(id);
+    if (node != nodesById.end() && node->second->deletePending && !HasHandles(node->second)) {
+        Unlink(node->second);
     }
     return TRUE;
 }
