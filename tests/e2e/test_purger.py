@@ -246,6 +246,14 @@ class PurgerTest(driving.ProgramTest):
         self.assertTrue((folder / "Lecons" / "Vide").is_symlink())
         self.assertEqual(tree(folder), {"Lecons", "Partage", os.path.join("Lecons", "Vide")})
 
+    def test_on_windows_98_links_are_told_by_their_attributes_alone(self):
+        # The 95 family cannot hold folders open: the remover works there without holds.
+        self.host.set_version("win98")
+        try:
+            self.test_links_inside_an_install_folder_are_left_with_their_targets()
+        finally:
+            self.host.set_version("win10")
+
     def test_install_folder_that_is_a_link_is_left_whole(self):
         self.outside.mkdir(parents=True)
         (self.outside / "cours.exe").write_text("garder")
