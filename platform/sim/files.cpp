@@ -41,8 +41,15 @@ uint32_t nextId = 1;
 std::u16string currentDirectory = u"C:\\";
 bool creationOrder = false;
 
+// A listed entry as the platform holds it; the A and W calls each render it their way.
+struct Record {
+    std::u16string name, shortName;
+    DWORD attributes;
+    FILETIME created, accessed, written;
+    DWORD size;
+};
 struct Search {
-    std::vector<WIN32_FIND_DATAA> entries;
+    std::vector<Record> entries;
     size_t next = 0;
 };
 std::map<uintptr_t, Search> searches;
@@ -249,9 +256,9 @@ struct Resolved {
     Node *node = nullptr;   // the last component itself, not followed
 };
 
-Resolved Resolve(const char *text) {
+Resolved Resolve(const std::u16string &text) {
     Resolved resolved;
-    resolved.path = ParseWin32Path(WidenAnsi(text == nullptr ? "" : text), currentDirectory);
+    resolved.path = ParseWin32Path(text, currentDirectory);
     const Win32Path &path = resolved.path;
     if (!path.valid || path.device) {
         return resolved;
@@ -383,19 +390,44 @@ void CopyAnsi(char *to, size_t room, const std::u16string &name) {
     to[room - 1] = '\0';
 }
 
-WIN32_FIND_DATAA Describe(const std::u16string &name, const Node *node, bool withShortName) {
-    WIN32_FIND_DATAA data;
-    std::memset(&data, 0, sizeof data);
-    data.dwFileAttributes = node->attributes;
-    data.ftCreationTime = TimeOf(node, 0);
-    data.ftLastAccessTime = TimeOf(node, 1);
-    data.ftLastWriteTime = TimeOf(node, 2);
-    data.nFileSizeLow = static_cast<DWORD>(node->content.size());
-    CopyAnsi(data.cFileName, sizeof data.cFileName, name);
-    if (withShortName) {
-        CopyAnsi(data.cAlternateFileName, sizeof data.cAlternateFileName, node->shortName);
+Record Describe(const std::u16string &name, const Node *node, bool withShortName) {
+    return {name,
+            withShortName ? node->shortName : u"",
+            node->attributes,
+            TimeOf(node, 0),
+            TimeOf(node, 1),
+            TimeOf(node, 2),
+            static_cast<DWORD>(node->content.size())};
+}
+
+template <typename Data> void FillTimes(Data *data, const Record &record) {
+    data->dwFileAttributes = record.attributes;
+    data->ftCreationTime = record.created;
+    data->ftLastAccessTime = record.accessed;
+    data->ftLastWriteTime = record.written;
+    data->nFileSizeLow = record.size;
+}
+
+void Fill(WIN32_FIND_DATAA *data, const Record &record) {
+    std::memset(data, 0, sizeof *data);
+    FillTimes(data, record);
+    CopyAnsi(data->cFileName, sizeof data->cFileName, record.name);
+    CopyAnsi(data->cAlternateFileName, sizeof data->cAlternateFileName, record.shortName);
+}
+
+void CopyWide(WCHAR *to, size_t room, const std::u16string &name) {
+    size_t i = 0;
+    for (; i + 1 < room && i < name.size(); ++i) {
+        to[i] = static_cast<WCHAR>(name[i]);
     }
-    return data;
+    to[i] = 0;
+}
+
+void Fill(WIN32_FIND_DATAW *data, const Record &record) {
+    std::memset(data, 0, sizeof *data);
+    FillTimes(data, record);
+    CopyWide(data->cFileName, MAX_PATH, record.name);
+    CopyWide(data->cAlternateFileName, 14, record.shortName);
 }
 
 void Collect(Node *node, const std::u16string &path, std::vector<std::u16string> *out) {
@@ -618,11 +650,30 @@ int OpenFileHandles() {
 
 } // namespace sim
 
-using namespace sim;
+namespace sim {
+namespace {
 
-HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
-    LogCall("FindFirstFileA", Quote(pattern));
-    Win32Path path = ParseWin32Path(WidenAnsi(pattern == nullptr ? "" : pattern), currentDirectory);
+std::u16string FromWide(LPCWSTR text) {
+    std::u16string wide;
+    for (; text != nullptr && *text != 0; ++text) {
+        wide += static_cast<char16_t>(*text);
+    }
+    return wide;
+}
+
+std::u16string FromAnsi(LPCSTR text) {
+    return WidenAnsi(text == nullptr ? "" : text);
+}
+
+uintptr_t NewHandle() {
+    uintptr_t handle = nextHandle;
+    nextHandle += 4;
+    return handle;
+}
+
+HANDLE FindFirst(const std::u16string &pattern, Record *first) {
+    Win32Path path = ParseWin32Path(pattern, currentDirectory);
+    Search search;
     if (path.device) {
         // As under Wine: the device's record, named by its bare name, whatever is on disk.
         std::u16string name = path.parts.back();
@@ -631,91 +682,72 @@ HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
             name.pop_back();
         }
         Node device;
-        device.id = 0;
-        *data = Describe(name, &device, false);
-        uintptr_t handle = nextHandle;
-        nextHandle += 4;
-        searches[handle] = Search{{*data}, 1};
-        return reinterpret_cast<HANDLE>(handle);
-    }
-    if (!path.valid || path.parts.empty() || path.trailingSeparator) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::u16string &leaf = path.parts.back();
-    Node *named = Walk(DriveRoot(path.drive, false), path.parts, path.parts.size() - 1, 8);
-    if (named != nullptr && named->attributesUnreadable) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    Node *folder = Through(named);
-    if (folder == nullptr || !folder->IsFolder()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    Search search;
-    if (HasWildcard(leaf)) {
-        // Every folder but a drive's root lists "." and ".." first.
-        if (folder->parent != nullptr) {
-            for (const char16_t *dots : {u".", u".."}) {
-                if (Matches(leaf, dots)) {
-                    search.entries.push_back(Describe(dots, folder, false));
+        search.entries.push_back(Describe(name, &device, false));
+    } else {
+        if (!path.valid || path.parts.empty() || path.trailingSeparator) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        const std::u16string &leaf = path.parts.back();
+        Node *named = Walk(DriveRoot(path.drive, false), path.parts, path.parts.size() - 1, 8);
+        if (named != nullptr && named->attributesUnreadable) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        Node *folder = Through(named);
+        if (folder == nullptr || !folder->IsFolder()) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (HasWildcard(leaf)) {
+            // Every folder but a drive's root lists "." and ".." first.
+            if (folder->parent != nullptr) {
+                for (const char16_t *dots : {u".", u".."}) {
+                    if (Matches(leaf, dots)) {
+                        search.entries.push_back(Describe(dots, folder, false));
+                    }
                 }
             }
-        }
-        for (Node *child : Ordered(folder)) {
-            if (Matches(leaf, child->name) && Through(child) != nullptr) {
+            // A link whose target is gone is not listed, as under Wine.
+            for (Node *child : Ordered(folder)) {
+                if (Matches(leaf, child->name) && Through(child) != nullptr) {
+                    search.entries.push_back(Describe(child->name, child, true));
+                }
+            }
+        } else if (Node *child = Child(folder, leaf)) {
+            if (Through(child) != nullptr) {
                 search.entries.push_back(Describe(child->name, child, true));
             }
-        }
-    } else if (Node *child = Child(folder, leaf)) {
-        if (Through(child) != nullptr) {
-            search.entries.push_back(Describe(child->name, child, true));
         }
     }
     if (search.entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    *data = search.entries[0];
+    *first = search.entries[0];
     search.next = 1;
-    uintptr_t handle = nextHandle;
-    nextHandle += 4;
+    uintptr_t handle = NewHandle();
     searches[handle] = search;
     return reinterpret_cast<HANDLE>(handle);
 }
 
-BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
-    LogCall("FindNextFileA");
+bool FindNext(HANDLE handle, Record *next) {
     auto found = searches.find(reinterpret_cast<uintptr_t>(handle));
     if (found == searches.end()) {
-        Fault("FindNextFileA on a search that is not open");
+        Fault("FindNextFile on a search that is not open");
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
+        return false;
     }
     Search &search = found->second;
     if (search.next >= search.entries.size()) {
         SetLastError(ERROR_NO_MORE_FILES);
-        return FALSE;
+        return false;
     }
-    *data = search.entries[search.next++];
-    return TRUE;
+    *next = search.entries[search.next++];
+    return true;
 }
 
-BOOL WINAPI FindClose(HANDLE handle) {
-    LogCall("FindClose");
-    auto found = searches.find(reinterpret_cast<uintptr_t>(handle));
-    if (found == searches.end()) {
-        Fault("FindClose on a search that is not open");
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    searches.erase(found);
-    return TRUE;
-}
-
-DWORD WINAPI GetFileAttributesA(LPCSTR text) {
-    LogCall("GetFileAttributesA", Quote(text));
+DWORD GetAttributes(const std::u16string &text) {
     Resolved resolved = Resolve(text);
     if (resolved.path.device) {
         return FILE_ATTRIBUTE_ARCHIVE;
@@ -740,8 +772,7 @@ DWORD WINAPI GetFileAttributesA(LPCSTR text) {
     return node->attributes;
 }
 
-BOOL WINAPI SetFileAttributesA(LPCSTR text, DWORD attributes) {
-    LogCall("SetFileAttributesA", Quote(text) + " " + Hex(attributes));
+BOOL SetAttributesOf(const std::u16string &text, DWORD attributes) {
     Resolved resolved = Resolve(text);
     Node *node = resolved.node;
     if (node == nullptr || node->parent == nullptr) {
@@ -762,8 +793,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR text, DWORD attributes) {
     return TRUE;
 }
 
-BOOL WINAPI DeleteFileA(LPCSTR text) {
-    LogCall("DeleteFileA", Quote(text));
+BOOL DeleteFileAt(const std::u16string &text) {
     Resolved resolved = Resolve(text);
     Node *node = resolved.node;
     if (resolved.path.device) {
@@ -794,8 +824,7 @@ BOOL WINAPI DeleteFileA(LPCSTR text) {
     return TRUE;
 }
 
-BOOL WINAPI RemoveDirectoryA(LPCSTR text) {
-    LogCall("RemoveDirectoryA", Quote(text));
+BOOL RemoveDirectoryAt(const std::u16string &text) {
     Resolved resolved = Resolve(text);
     Node *node = resolved.node;
     if (node == nullptr) {
@@ -830,8 +859,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR text) {
     return TRUE;
 }
 
-BOOL WINAPI CreateDirectoryA(LPCSTR text, LPSECURITY_ATTRIBUTES) {
-    LogCall("CreateDirectoryA", Quote(text));
+BOOL CreateDirectoryAt(const std::u16string &text) {
     Resolved resolved = Resolve(text);
     if (resolved.parent == nullptr || resolved.path.parts.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
@@ -845,14 +873,12 @@ BOOL WINAPI CreateDirectoryA(LPCSTR text, LPSECURITY_ATTRIBUTES) {
     return TRUE;
 }
 
-HANDLE WINAPI CreateFileA(LPCSTR text, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
-                          DWORD disposition, DWORD flags, HANDLE) {
-    LogCall("CreateFileA", Quote(text) + " " + Hex(access) + " " + Hex(share) + " " + Hex(flags));
+HANDLE CreateFileAt(const std::u16string &text, DWORD access, DWORD share, DWORD disposition,
+                    DWORD flags) {
     Resolved resolved = Resolve(text);
     Node *node = resolved.node;
     if (resolved.path.device) {
-        uintptr_t handle = nextHandle;
-        nextHandle += 4;
+        uintptr_t handle = NewHandle();
         fileHandles[handle] = {0, access, share};
         return reinterpret_cast<HANDLE>(handle);
     }
@@ -860,8 +886,14 @@ HANDLE WINAPI CreateFileA(LPCSTR text, DWORD access, DWORD share, LPSECURITY_ATT
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    if (node != nullptr && !node->linkTarget.empty() &&
-        (flags & FILE_FLAG_OPEN_REPARSE_POINT) == 0) {
+    if (resolved.path.trailingSeparator && node != nullptr && Through(node) != nullptr &&
+        !Through(node)->IsFolder()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    // As under Wine: a link is opened through to its target, even with
+    // FILE_FLAG_OPEN_REPARSE_POINT.
+    if (node != nullptr && !node->linkTarget.empty()) {
         node = Through(node);
         if (node == nullptr) {
             SetLastError(ERROR_FILE_NOT_FOUND);
@@ -882,6 +914,10 @@ HANDLE WINAPI CreateFileA(LPCSTR text, DWORD access, DWORD share, LPSECURITY_ATT
             SetLastError(ERROR_ALREADY_EXISTS);
             return INVALID_HANDLE_VALUE;
         }
+        if (node->deletePending) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
         if (!SharingAllows(node, access, share)) {
             SetLastError(ERROR_SHARING_VIOLATION);
             return INVALID_HANDLE_VALUE;
@@ -898,10 +934,188 @@ HANDLE WINAPI CreateFileA(LPCSTR text, DWORD access, DWORD share, LPSECURITY_ATT
         node = AddChild(resolved.parent, resolved.path.parts.back(),
                         settable == 0 ? FILE_ATTRIBUTE_ARCHIVE : settable);
     }
-    uintptr_t handle = nextHandle;
-    nextHandle += 4;
+    uintptr_t handle = NewHandle();
     fileHandles[handle] = {node->id, access, share};
     return reinterpret_cast<HANDLE>(handle);
+}
+
+} // namespace
+} // namespace sim
+
+using namespace sim;
+
+HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    LogCall("FindFirstFileA", Quote(pattern));
+    Record first;
+    HANDLE search = FindFirst(FromAnsi(pattern), &first);
+    if (search != INVALID_HANDLE_VALUE) {
+        Fill(data, first);
+    }
+    return search;
+}
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+    LogCall("FindFirstFileW", Quote(NarrowAnsi(FromWide(pattern)).c_str()));
+    Record first;
+    HANDLE search = FindFirst(FromWide(pattern), &first);
+    if (search != INVALID_HANDLE_VALUE) {
+        Fill(data, first);
+    }
+    return search;
+}
+
+BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+    LogCall("FindNextFileA");
+    Record next;
+    if (!FindNext(handle, &next)) {
+        return FALSE;
+    }
+    Fill(data, next);
+    return TRUE;
+}
+
+BOOL WINAPI FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
+    LogCall("FindNextFileW");
+    Record next;
+    if (!FindNext(handle, &next)) {
+        return FALSE;
+    }
+    Fill(data, next);
+    return TRUE;
+}
+
+BOOL WINAPI FindClose(HANDLE handle) {
+    LogCall("FindClose");
+    auto found = searches.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == searches.end()) {
+        Fault("FindClose on a search that is not open");
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    searches.erase(found);
+    return TRUE;
+}
+
+DWORD WINAPI GetFileAttributesA(LPCSTR path) {
+    LogCall("GetFileAttributesA", Quote(path));
+    return GetAttributes(FromAnsi(path));
+}
+
+DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
+    LogCall("GetFileAttributesW", Quote(NarrowAnsi(FromWide(path)).c_str()));
+    return GetAttributes(FromWide(path));
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes) {
+    LogCall("SetFileAttributesA", Quote(path) + " " + Hex(attributes));
+    return SetAttributesOf(FromAnsi(path), attributes);
+}
+
+BOOL WINAPI SetFileAttributesW(LPCWSTR path, DWORD attributes) {
+    LogCall("SetFileAttributesW",
+            Quote(NarrowAnsi(FromWide(path)).c_str()) + " " + Hex(attributes));
+    return SetAttributesOf(FromWide(path), attributes);
+}
+
+BOOL WINAPI DeleteFileA(LPCSTR path) {
+    LogCall("DeleteFileA", Quote(path));
+    return DeleteFileAt(FromAnsi(path));
+}
+
+BOOL WINAPI DeleteFileW(LPCWSTR path) {
+    LogCall("DeleteFileW", Quote(NarrowAnsi(FromWide(path)).c_str()));
+    return DeleteFileAt(FromWide(path));
+}
+
+BOOL WINAPI RemoveDirectoryA(LPCSTR path) {
+    LogCall("RemoveDirectoryA", Quote(path));
+    return RemoveDirectoryAt(FromAnsi(path));
+}
+
+BOOL WINAPI RemoveDirectoryW(LPCWSTR path) {
+    LogCall("RemoveDirectoryW", Quote(NarrowAnsi(FromWide(path)).c_str()));
+    return RemoveDirectoryAt(FromWide(path));
+}
+
+BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+    LogCall("CreateDirectoryA", Quote(path));
+    return CreateDirectoryAt(FromAnsi(path));
+}
+
+BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
+    LogCall("CreateDirectoryW", Quote(NarrowAnsi(FromWide(path)).c_str()));
+    return CreateDirectoryAt(FromWide(path));
+}
+
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flags, HANDLE) {
+    LogCall("CreateFileA", Quote(path) + " " + Hex(access) + " " + Hex(share) + " " + Hex(flags));
+    return CreateFileAt(FromAnsi(path), access, share, disposition, flags);
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flags, HANDLE) {
+    LogCall("CreateFileW", Quote(NarrowAnsi(FromWide(path)).c_str()) + " " + Hex(access));
+    return CreateFileAt(FromWide(path), access, share, disposition, flags);
+}
+
+BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
+    LogCall("MoveFileA", Quote(from) + " " + Quote(to));
+    Resolved source = Resolve(FromAnsi(from));
+    Resolved target = Resolve(FromAnsi(to));
+    Node *node = source.node;
+    if (node == nullptr || node->parent == nullptr) {
+        SetLastError(node == nullptr ? MissingError(source) : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (target.parent == nullptr || target.path.parts.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (target.node != nullptr) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    // Renaming opens the entry for deletion: a handle without delete sharing stops it.
+    if (!CanOpenForDeletion(node)) {
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    for (Node *up = target.parent; up != nullptr; up = up->parent) {
+        if (up == node) {
+            SetLastError(ERROR_ACCESS_DENIED); // into itself
+            return FALSE;
+        }
+    }
+    auto &siblings = node->parent->children;
+    auto owned = std::find_if(siblings.begin(), siblings.end(),
+                              [node](const std::unique_ptr<Node> &n) { return n.get() == node; });
+    std::unique_ptr<Node> moved = std::move(*owned);
+    siblings.erase(owned);
+    moved->name = target.path.parts.back();
+    moved->parent = target.parent;
+    moved->shortName = u"";
+    moved->shortName = FreshShortName(target.parent, moved->name);
+    target.parent->children.push_back(std::move(moved));
+    return TRUE;
+}
+
+BOOL WINAPI WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD written, LPVOID) {
+    LogCall("WriteFile", std::to_string(size));
+    auto found = fileHandles.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == fileHandles.end()) {
+        Fault("WriteFile on a handle that is not open");
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    auto node = nodesById.find(found->second.node);
+    if (node != nodesById.end()) {
+        node->second->content.append(static_cast<const char *>(data), size);
+    }
+    if (written != nullptr) {
+        *written = size;
+    }
+    return TRUE;
 }
 
 BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {

@@ -43,7 +43,8 @@ struct Win32Path {
     bool valid = false;
     bool device = false; // the last component names a device such as NUL or COM1
     bool trailingSeparator = false;
-    char16_t drive = 0; // upper case
+    bool literal = false; // given as \\?\C:\...: taken as it stands
+    char16_t drive = 0;   // upper case
     std::vector<std::u16string> parts;
 };
 Win32Path ParseWin32Path(const std::u16string &path, const std::u16string &currentDirectory);

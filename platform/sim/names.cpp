@@ -4,6 +4,7 @@
 #include "platform/sim/internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sim {
 namespace {
@@ -170,6 +171,28 @@ bool IsDosDeviceName(const std::u16string &component) {
 
 Win32Path ParseWin32Path(const std::u16string &path, const std::u16string &currentDirectory) {
     Win32Path parsed;
+    if (path.compare(0, 4, u"\\\\?\\") == 0) {
+        std::u16string rest = path.substr(4);
+        if (rest.size() < 2 || rest[1] != u':') {
+            return parsed;
+        }
+        parsed.drive = FoldChar(rest[0]);
+        parsed.trailingSeparator = rest.size() > 2 && rest.back() == u'\\';
+        std::u16string part;
+        for (size_t i = 2; i <= rest.size(); ++i) {
+            if (i == rest.size() || rest[i] == u'\\') {
+                if (!part.empty()) {
+                    parsed.parts.push_back(part);
+                }
+                part.clear();
+            } else {
+                part += rest[i];
+            }
+        }
+        parsed.literal = true;
+        parsed.valid = true;
+        return parsed;
+    }
     std::u16string full = path;
     std::replace(full.begin(), full.end(), u'/', u'\\');
     if (full.size() >= 2 && full[0] == u'\\' && full[1] == u'\\') {
@@ -227,3 +250,64 @@ std::string Narrow(const std::u16string &wide) {
 }
 
 } // namespace sim
+
+using namespace sim;
+
+namespace {
+
+// The units of a wide text of the given length (-1: up to and with its terminator).
+std::u16string WideUnits(LPCWSTR text, int length) {
+    std::u16string units;
+    for (int i = 0; text != nullptr && (length < 0 ? true : i < length); ++i) {
+        units += static_cast<char16_t>(text[i]);
+        if (length < 0 && text[i] == 0) {
+            break;
+        }
+    }
+    return units;
+}
+
+} // namespace
+
+int WINAPI MultiByteToWideChar(UINT, DWORD, LPCSTR text, int length, LPWSTR out, int room) {
+    LogCall("MultiByteToWideChar");
+    std::string bytes = text == nullptr ? ""
+                                        : (length < 0 ? std::string(text, std::strlen(text) + 1)
+                                                      : std::string(text, length));
+    std::u16string wide = WidenAnsi(bytes);
+    if (room == 0) {
+        return static_cast<int>(wide.size());
+    }
+    if (static_cast<int>(wide.size()) > room) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    for (size_t i = 0; i < wide.size(); ++i) {
+        out[i] = static_cast<WCHAR>(wide[i]);
+    }
+    return static_cast<int>(wide.size());
+}
+
+int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR text, int length, LPSTR out, int room, LPCSTR,
+                               LPBOOL usedDefault) {
+    LogCall("WideCharToMultiByte");
+    std::u16string wide = WideUnits(text, length);
+    std::string ansi = NarrowAnsi(wide);
+    if (usedDefault != nullptr) {
+        *usedDefault = FALSE;
+        for (size_t i = 0; i < wide.size(); ++i) {
+            if (ansi[i] == '?' && wide[i] != u'?') {
+                *usedDefault = TRUE;
+            }
+        }
+    }
+    if (room == 0) {
+        return static_cast<int>(ansi.size());
+    }
+    if (static_cast<int>(ansi.size()) > room) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(out, ansi.data(), ansi.size());
+    return static_cast<int>(ansi.size());
+}

@@ -356,6 +356,96 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+std::string Narrowed(LPCWSTR text) {
+    std::u16string wide;
+    for (; text != nullptr && *text != 0; ++text) {
+        wide += static_cast<char16_t>(*text);
+    }
+    return NarrowAnsi(wide);
+}
+
+// A link's target as the native registry names it: \Registry\Machine\... or
+// \Registry\User\<user>\...; false for anything else.
+bool ParseLinkTarget(const std::string &target, HKEY *hive, std::string *path) {
+    const std::string machine = "\\registry\\machine\\", user = "\\registry\\user\\";
+    std::string folded = FoldName(target);
+    if (folded.compare(0, machine.size(), FoldName(machine)) == 0) {
+        *hive = HKEY_LOCAL_MACHINE;
+        *path = target.substr(machine.size());
+        return true;
+    }
+    if (folded.compare(0, user.size(), FoldName(user)) == 0) {
+        size_t afterUser = target.find('\\', user.size());
+        *hive = HKEY_CURRENT_USER;
+        *path = afterUser == std::string::npos ? "" : target.substr(afterUser + 1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REGSAM access,
+                            LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
+    HKEY hive;
+    std::string base;
+    bool valid = Resolve(key, &hive, &base);
+    std::string path = JoinPath(base, Narrowed(subKey));
+    LogCall("RegCreateKeyExW",
+            HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access));
+    if (!valid) {
+        return ERROR_INVALID_HANDLE;
+    }
+    bool existed = Find(hive, path, false) != nullptr;
+    Key *made = Find(hive, path, true);
+    if (!existed && (options & REG_OPTION_CREATE_LINK) != 0) {
+        made->isLink = true; // its target comes with its SymbolicLinkValue
+    }
+    if (disposition != nullptr) {
+        *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    }
+    *result = NewHandle(hive, path);
+    return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE *data,
+                           DWORD size) {
+    HKEY hive;
+    std::string path;
+    bool valid = Resolve(key, &hive, &path);
+    std::string name = Narrowed(valueName);
+    LogCall("RegSetValueExW", Quote(name.c_str()));
+    if (!valid) {
+        return ERROR_INVALID_HANDLE;
+    }
+    Key *node = Find(hive, path, false);
+    if (node == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    std::string bytes(reinterpret_cast<const char *>(data), size);
+    if (node->isLink && type == REG_LINK && SameName(name, "SymbolicLinkValue")) {
+        // The caller's wide characters, whatever their width here.
+        std::string target;
+        for (size_t i = 0; i + sizeof(WCHAR) <= bytes.size(); i += sizeof(WCHAR)) {
+            target += bytes[i];
+        }
+        ParseLinkTarget(target, &node->targetHive, &node->targetPath);
+    } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        // Text is kept as the ANSI calls read it.
+        std::u16string wide;
+        for (size_t i = 0; i + sizeof(WCHAR) <= bytes.size(); i += sizeof(WCHAR)) {
+            WCHAR unit;
+            std::memcpy(&unit, bytes.data() + i, sizeof unit);
+            wide += static_cast<char16_t>(unit);
+        }
+        bytes = NarrowAnsi(wide);
+    }
+    SetRegValue(hive, path, name, type, bytes);
+    return ERROR_SUCCESS;
+}
+
 LONG WINAPI RegCloseKey(HKEY key) {
     LogCall("RegCloseKey");
     if (Root(key) != nullptr) {
