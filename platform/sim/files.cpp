@@ -28,6 +28,7 @@ struct Node {
     bool attributesUnreadable = false;
     bool removalLies = false;
     bool deletePending = false; // removed when its last handle closes
+    bool looksPlain = false;    // a link to a file that shows as the file itself (see below)
     uint32_t id = 0;
     Node *parent = nullptr;
     std::vector<std::unique_ptr<Node>> children; // in creation order
@@ -391,6 +392,13 @@ void CopyAnsi(char *to, size_t room, const std::u16string &name) {
 }
 
 Record Describe(const std::u16string &name, const Node *node, bool withShortName) {
+    // A link that looks plain shows its target's attributes, size and times under its own name.
+    if (node->looksPlain) {
+        const Node *target = Through(const_cast<Node *>(node), 8);
+        Record record = Describe(name, target != nullptr ? target : node, false);
+        record.shortName = withShortName ? node->shortName : u"";
+        return record;
+    }
     return {name,
             withShortName ? node->shortName : u"",
             node->attributes,
@@ -525,6 +533,15 @@ void MakeLink(const std::u16string &path, const std::u16string &target) {
 }
 void MakeLink(const std::string &path, const std::string &target) {
     MakeLink(Wide(path), Wide(target));
+}
+
+void MakeFileLinkSeenAsFile(const std::u16string &path, const std::u16string &target) {
+    Node *node = Make(path, false);
+    if (node != nullptr) {
+        node->attributes = FILE_ATTRIBUTE_ARCHIVE;
+        node->linkTarget = target;
+        node->looksPlain = true;
+    }
 }
 
 void SetAttributes(const std::u16string &path, DWORD attributes) {
@@ -754,7 +771,7 @@ DWORD GetAttributes(const std::u16string &text) {
     }
     Node *node = resolved.node;
     // As under Wine: with a trailing backslash, a link to a folder answers for its target.
-    if (resolved.path.trailingSeparator) {
+    if (resolved.path.trailingSeparator || (node != nullptr && node->looksPlain)) {
         node = Through(node);
     }
     if (node == nullptr) {
@@ -807,6 +824,10 @@ BOOL DeleteFileAt(const std::u16string &text) {
     if (resolved.path.trailingSeparator) {
         SetLastError(node->IsFolder() ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME);
         return FALSE;
+    }
+    if (node->looksPlain) {
+        // As under Wine: the link's target goes, and the link stays, dangling.
+        node = Through(node);
     }
     if (node->IsFolder() || node->parent == nullptr) {
         SetLastError(ERROR_ACCESS_DENIED);

@@ -96,6 +96,9 @@ void MakeFile(const std::u16string &path, DWORD attributes = FILE_ATTRIBUTE_ARCH
 // attributes with a trailing backslash answers for the target.
 void MakeLink(const std::string &path, const std::string &target);
 void MakeLink(const std::u16string &path, const std::u16string &target);
+// A link to a file as Wine shows a Unix symbolic link: a plain file with its target's
+// attributes, size and times, which DeleteFileA deletes, leaving the link dangling.
+void MakeFileLinkSeenAsFile(const std::u16string &path, const std::u16string &target);
 void SetAttributes(const std::string &path, DWORD attributes);
 void SetAttributes(const std::u16string &path, DWORD attributes);
 // The entry refuses deletion (in use), whatever its attributes.
