@@ -250,6 +250,29 @@ TEST_F(Links, HeldFolderCannotBeRenamedOrRemoved) {
     }
 }
 
+// Sharing binds Windows programs only: the Linux side can still swap a held folder for a link.
+// The handle keeps naming the folder it opened, while the path now leads through the link.
+TEST_F(Links, HeldFolderIsNoBarrierToTheLinuxSide) {
+    Folder("in\\held");
+    File("in\\held\\mine.txt");
+    const std::string folder = Path("in\\held");
+    HANDLE held = CreateFileA(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              kHoldFlags, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION before, after, now;
+    ASSERT_TRUE(GetFileInformationByHandle(held, &before));
+    EXPECT_TRUE(Unix("mv in/held in/gone && ln -s ../out in/held"));
+    ASSERT_TRUE(GetFileInformationByHandle(held, &after));
+    EXPECT_EQ(after.nFileIndexLow, before.nFileIndexLow);
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()), kFolderLinkAttributes);
+    std::vector<WIN32_FIND_DATAA> listed = List("in\\held\\");
+    ASSERT_EQ(listed.size(), 2u); // the outside folder's entries
+    ASSERT_TRUE(Information(folder, &now));
+    EXPECT_NE(now.nFileIndexLow, before.nFileIndexLow);
+    CloseHandle(held);
+}
+
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS.
 TEST_F(Links, FolderOpensOnlyWithBackupSemantics) {
     HANDLE handle = CreateFileA(Path("out").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
