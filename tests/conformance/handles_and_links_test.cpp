@@ -97,6 +97,33 @@ TEST_F(Links, FolderLinkListsAsReparsePointAndOpensAsItsTarget) {
     }
 }
 
+// A file "data." beside a link "data": the path built from the listed name loses its dot and
+// lands on the link, and through it on the outside folder; the short name reaches the file.
+TEST_F(Links, TrailingDotNameLeadsToTheLinkBesideIt) {
+    UnixLink("in\\data", "../out");
+    wchar_t wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, Path("in\\data.").c_str(), -1, wide, MAX_PATH);
+    HANDLE file = CreateFileW((std::wstring(L"\\\\?\\") + wide).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    std::string alternate;
+    for (const WIN32_FIND_DATAA &entry : List("in\\")) {
+        if (std::strcmp(entry.cFileName, "data.") == 0) {
+            EXPECT_EQ(entry.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+            alternate = entry.cAlternateFileName;
+        }
+    }
+    ASSERT_FALSE(alternate.empty());
+    const std::string dotted = Path("in\\data.");
+    EXPECT_EQ(GetFileAttributesA(dotted.c_str()), kFolderLinkAttributes);
+    EXPECT_EQ(List("in\\data.\\").size(), 2u); // the outside folder's entries
+    EXPECT_FALSE(DeleteFileA(dotted.c_str()));
+    EXPECT_TRUE(DeleteFileA(Path("in\\" + alternate).c_str()));
+    EXPECT_EQ(List("in\\").size(), 1u);
+    EXPECT_EQ(List("out\\").size(), 2u);
+}
+
 // RemoveDirectoryA on a link to an empty folder removes the target folder, not the link.
 TEST_F(Links, RemovingALinkToAnEmptyFolderRemovesTheTarget) {
     Folder("out\\empty");

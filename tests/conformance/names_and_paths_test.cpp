@@ -2,6 +2,7 @@
 // how it rewrites a path before using it: what decides whether a listed name reaches its entry.
 #include "scratch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +199,36 @@ TEST_F(Names, ListingRendersEachNameThroughTheCodePage) {
         EXPECT_STREQ(entry.cFileName, c.listed);
         EXPECT_EQ(entry.cFileName, Ansi(c.name));
     }
+}
+
+// Full-width full stops list as "." and "..": a folder then lists those names twice, and the
+// listed name leads back to the folder itself or its parent, while the short name reaches the
+// entry.
+TEST_F(Names, FullWidthDotsListAsTheDotEntries) {
+    Folder("d\\");
+    std::wstring one = Make("d\\", L"\xFF0E", true);
+    std::wstring two = Make("d\\", L"\xFF0E\xFF0E", true);
+    std::vector<std::string> names, alternates;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(Path("d\\*.*").c_str(), &entry);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        names.push_back(entry.cFileName);
+        if (entry.cAlternateFileName[0] != 0) {
+            alternates.push_back(entry.cAlternateFileName);
+        }
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".", ".", "..", ".."}));
+    ASSERT_EQ(alternates.size(), 2u);
+    for (const std::string &alternate : alternates) {
+        SCOPED_TRACE(alternate);
+        EXPECT_TRUE(IsShortName(alternate));
+        EXPECT_TRUE(RemoveDirectoryA(Path("d\\" + alternate).c_str()));
+    }
+    EXPECT_FALSE(WideExists(one));
+    EXPECT_FALSE(WideExists(two));
 }
 
 // A short name is empty for a name that is already a valid 8.3 name, in any case; otherwise it is
