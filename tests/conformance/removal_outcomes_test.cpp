@@ -88,6 +88,42 @@ TEST_F(Removals, SuccessIsReportedBeforeTheEntryGoes) {
     }
 }
 
+// What SetFileAttributesA keeps, so what can be put back after a failed forced removal: a file
+// always reads as archived; a folder keeps hidden and system but not read-only or archive
+// (Windows keeps read-only on a folder).
+TEST_F(Removals, SetAttributesKeepsWhatThePlatformStores) {
+    const DWORD kHidden = FILE_ATTRIBUTE_HIDDEN, kReadOnly = FILE_ATTRIBUTE_READONLY,
+                kSystem = FILE_ATTRIBUTE_SYSTEM, kArchive = FILE_ATTRIBUTE_ARCHIVE,
+                kFolder = FILE_ATTRIBUTE_DIRECTORY;
+    const struct {
+        bool is_folder;
+        DWORD set;
+        DWORD reads;
+    } cases[] = {
+        {false, kReadOnly, kArchive | kReadOnly},
+        {false, kHidden, kArchive | kHidden},
+        {false, kHidden | kReadOnly | kSystem, kArchive | kHidden | kReadOnly | kSystem},
+        {false, FILE_ATTRIBUTE_NORMAL, kArchive},
+        {true, kReadOnly, kFolder},
+        {true, kHidden, kFolder | kHidden},
+        {true, kHidden | kReadOnly | kSystem | kArchive, kFolder | kHidden | kSystem},
+        {true, FILE_ATTRIBUTE_NORMAL, kFolder},
+    };
+    File("file");
+    Folder("folder");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.is_folder ? "folder " : "file ") << c.set);
+        const std::string path = Path(c.is_folder ? "folder" : "file");
+        EXPECT_TRUE(SetFileAttributesA(path.c_str(), c.set));
+        EXPECT_EQ(GetFileAttributesA(path.c_str()), c.reads);
+        WIN32_FIND_DATAA exact;
+        HANDLE search = FindFirstFileA(path.c_str(), &exact);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        FindClose(search);
+        EXPECT_EQ(exact.dwFileAttributes, c.reads);
+    }
+}
+
 // An entry whose Unix mode has no write bit lists as read-only; a file so is not deleted until
 // its attributes are cleared, which restores the write bit.
 TEST_F(Removals, ModeWithoutWriteBitIsReadOnly) {
