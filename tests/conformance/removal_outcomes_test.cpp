@@ -2,6 +2,7 @@
 // modes or flags refuse changes look like: what "really gone" can be checked by.
 #include "unix_side.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -43,9 +44,14 @@ TEST_F(Removals, SuccessIsReportedBeforeTheEntryGoes) {
         {"folder in an immutable folder", kInImmutableFolder, true, true},
         {"immutable file", kImmutable, false, true},
     };
+    const bool root = UnixRoot();
     int number = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
+        if (!root && (c.setup == kInImmutableFolder || c.setup == kImmutable)) {
+            std::printf("skipped, needs root: %s\n", c.label);
+            continue;
+        }
         const std::string parent = "r" + std::to_string(number++);
         Folder(parent);
         const std::string relative = parent + "\\entry";

@@ -83,7 +83,6 @@ bool UnixScratch::Unix(const std::string &script) {
             ReadFile(file, status, sizeof status - 1, &read, nullptr);
             CloseHandle(file);
             DeleteFileA(marker.c_str());
-            EXPECT_STREQ(status, "0\n") << script;
             return std::strcmp(status, "0\n") == 0;
         }
         Sleep(10);

@@ -13,6 +13,9 @@ class UnixScratch : public Scratch {
 
     // Runs a POSIX shell script in the scratch folder; true when it exits with status 0.
     bool Unix(const std::string &script);
+    // Whether this Wine runs as root, which alone can make entries immutable (chattr +i); the
+    // permission bits stop nothing then.
+    bool UnixRoot() { return Unix("test \"$(id -u)\" = 0"); }
     // A symbolic link at `link` (relative to the scratch folder) whose Unix target is `target`,
     // written with "/", relative to the link's own folder, or absolute from "$(pwd)" (the scratch
     // folder's Unix path).
