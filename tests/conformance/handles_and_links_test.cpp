@@ -93,7 +93,7 @@ TEST_F(Links, FolderLinkListsAsReparsePointAndOpensAsItsTarget) {
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
         EXPECT_EQ(GetFileAttributesA(link.c_str()), kFolderLinkAttributes);
         EXPECT_EQ(List("out\\").size(), 2u);
-        EXPECT_TRUE(Unix("rm in/link"));
+        UnixRemove("in\\link");
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(Links, FileLinkIsAPlainFileWhoseRemovalTakesTheTarget) {
     EXPECT_EQ(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(List("in\\").empty());
-    EXPECT_TRUE(Unix("test -L in/link.txt && ! test -e in/link.txt"));
+    EXPECT_TRUE(UnixIsDanglingLink("in\\link.txt"));
 }
 
 TEST_F(Links, RenamingAFileLinkMovesTheTarget) {
@@ -183,7 +183,8 @@ TEST_F(Links, RenamingAFileLinkMovesTheTarget) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_STREQ(listed[0].cFileName, "moved.txt");
     EXPECT_EQ(listed[0].nFileSizeLow, 7u);
-    EXPECT_TRUE(Unix("test -L in/link.txt && test -f in/moved.txt && ! test -L in/moved.txt"));
+    EXPECT_TRUE(UnixIsDanglingLink("in\\link.txt"));
+    EXPECT_TRUE(UnixIsPlainFile("in\\moved.txt"));
 }
 
 // Links that lead nowhere are not listed and answer only errors.
@@ -208,7 +209,8 @@ TEST_F(Links, DanglingAndLoopingLinksAreInvisible) {
         EXPECT_FALSE(DeleteFileA(path.c_str()));
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_FALSE(RemoveDirectoryA(path.c_str()));
-        EXPECT_TRUE(Unix(std::string("test -L in/") + c.name + " && rm in/" + c.name));
+        EXPECT_TRUE(UnixIsLink(std::string("in\\") + c.name));
+        UnixRemove(std::string("in\\") + c.name);
     }
 }
 
@@ -289,7 +291,8 @@ TEST_F(Links, HeldFolderIsNoBarrierToTheLinuxSide) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     BY_HANDLE_FILE_INFORMATION before, after, now;
     ASSERT_TRUE(GetFileInformationByHandle(held, &before));
-    EXPECT_TRUE(Unix("mv in/held in/gone && ln -s ../out in/held"));
+    UnixRename("in\\held", "in\\gone");
+    UnixLink("in\\held", "../out");
     ASSERT_TRUE(GetFileInformationByHandle(held, &after));
     EXPECT_EQ(after.nFileIndexLow, before.nFileIndexLow);
     EXPECT_EQ(GetFileAttributesA(folder.c_str()), kFolderLinkAttributes);

@@ -91,28 +91,53 @@ bool UnixScratch::Unix(const std::string &script) {
     return false;
 }
 
-void UnixScratch::UnixLink(const std::string &link, const std::string &target) {
-    std::string unix_link = link;
-    for (char &c : unix_link) {
-        c = c == '\\' ? '/' : c;
+namespace {
+
+// A relative path quoted for the shell, with "/" for "\\".
+std::string Quoted(const std::string &relative) {
+    std::string path = "'";
+    for (char c : relative) {
+        path += c == '\\' ? '/' : c;
     }
-    EXPECT_TRUE(Unix("ln -s \"" + target + "\" '" + unix_link + "'"));
+    return path + "'";
+}
+
+} // namespace
+
+void UnixScratch::UnixLink(const std::string &link, const std::string &target) {
+    EXPECT_TRUE(Unix("ln -s \"" + target + "\" " + Quoted(link))) << link;
+}
+
+void UnixScratch::UnixRename(const std::string &from, const std::string &to) {
+    EXPECT_TRUE(Unix("mv " + Quoted(from) + " " + Quoted(to))) << from;
+}
+
+void UnixScratch::UnixRemove(const std::string &relative) {
+    EXPECT_TRUE(Unix("rm " + Quoted(relative))) << relative;
 }
 
 void UnixScratch::UnixImmutable(const std::string &relative) {
-    std::string path = relative;
-    for (char &c : path) {
-        c = c == '\\' ? '/' : c;
-    }
-    EXPECT_TRUE(Unix("chattr +i '" + path + "'"));
+    EXPECT_TRUE(Unix("chattr +i " + Quoted(relative))) << relative;
 }
 
 void UnixScratch::UnixMode(const std::string &relative, const char *mode) {
-    std::string path = relative;
-    for (char &c : path) {
-        c = c == '\\' ? '/' : c;
-    }
-    EXPECT_TRUE(Unix(std::string("chmod ") + mode + " '" + path + "'"));
+    EXPECT_TRUE(Unix(std::string("chmod ") + mode + " " + Quoted(relative))) << relative;
+}
+
+bool UnixScratch::UnixIsLink(const std::string &relative) {
+    return Unix("test -L " + Quoted(relative));
+}
+
+bool UnixScratch::UnixIsDanglingLink(const std::string &relative) {
+    return Unix("test -L " + Quoted(relative) + " && ! test -e " + Quoted(relative));
+}
+
+bool UnixScratch::UnixIsPlainFile(const std::string &relative) {
+    return Unix("test -f " + Quoted(relative) + " && ! test -L " + Quoted(relative));
+}
+
+bool UnixScratch::UnixRoot() {
+    return Unix("test \"$(id -u)\" = 0");
 }
 
 void UnixScratch::TearDown() {

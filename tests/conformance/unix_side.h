@@ -11,17 +11,24 @@ class UnixScratch : public Scratch {
     // Undoes every immutable flag and mode, then removes what Win32 cannot see (dangling links).
     void TearDown() override;
 
-    // Runs a POSIX shell script in the scratch folder; true when it exits with status 0.
-    bool Unix(const std::string &script);
-    // Whether this Wine runs as root, which alone can make entries immutable (chattr +i); the
-    // permission bits stop nothing then.
-    bool UnixRoot() { return Unix("test \"$(id -u)\" = 0"); }
-    // A symbolic link at `link` (relative to the scratch folder) whose Unix target is `target`,
-    // written with "/", relative to the link's own folder, or absolute from "$(pwd)" (the scratch
-    // folder's Unix path).
+    // Paths are relative to the scratch folder, written with "\\" as elsewhere in the cases.
+    // A symbolic link whose Unix target is `target`, written with "/", relative to the link's own
+    // folder or absolute from "$(pwd)" (the scratch folder's Unix path).
     void UnixLink(const std::string &link, const std::string &target);
+    void UnixRename(const std::string &from, const std::string &to);
+    void UnixRemove(const std::string &relative); // a file or a link, never a link's target
     void UnixImmutable(const std::string &relative);
     void UnixMode(const std::string &relative, const char *mode);
+    bool UnixIsLink(const std::string &relative);
+    bool UnixIsDanglingLink(const std::string &relative);
+    bool UnixIsPlainFile(const std::string &relative);
+    // Whether this Wine runs as root, which alone can make entries immutable (chattr +i); the
+    // permission bits stop nothing then.
+    bool UnixRoot();
+
+  private:
+    // Runs a POSIX shell script in the scratch folder; true when it exits with status 0.
+    bool Unix(const std::string &script);
 };
 
 // MoveFileA(from, to) run by a second process (this test program started again); returns 0 when
