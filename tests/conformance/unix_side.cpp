@@ -45,7 +45,11 @@ DWORD MoveFileByOtherProcess(const std::string &from, const std::string &to) {
         ADD_FAILURE() << "cannot start the second process: " << GetLastError();
         return ~0u;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
+        ADD_FAILURE() << "the second process did not end";
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
     DWORD code = ~0u;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
@@ -72,7 +76,6 @@ bool UnixScratch::Unix(const std::string &script) {
         return false;
     }
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     const std::string marker = root_ + kDoneMarker;
     for (int i = 0; i < 1000; ++i) {
         HANDLE file =
@@ -82,12 +85,15 @@ bool UnixScratch::Unix(const std::string &script) {
             DWORD read = 0;
             ReadFile(file, status, sizeof status - 1, &read, nullptr);
             CloseHandle(file);
+            CloseHandle(process.hProcess);
             DeleteFileA(marker.c_str());
             return std::strcmp(status, "0\n") == 0;
         }
         Sleep(10);
     }
     ADD_FAILURE() << "the script did not finish: " << script;
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hProcess);
     return false;
 }
 
