@@ -129,6 +129,7 @@ typedef struct _FILETIME {
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
 #define ERROR_KEY_DELETED 1018L
+#define ERROR_CANT_RESOLVE_FILENAME 1921L
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_MOD_NOT_FOUND 126L
 
@@ -197,6 +198,7 @@ DWORD WINAPI GetVersion(void);
 #define REG_BINARY 3
 #define REG_DWORD 4
 #define REG_LINK 6
+#define REG_MULTI_SZ 7
 
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
@@ -321,6 +323,8 @@ UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
 #define FILE_SHARE_DELETE 0x00000004
+#define FILE_LIST_DIRECTORY 0x0001
+#define FILE_READ_ATTRIBUTES 0x0080
 #define DELETE 0x00010000
 #define FILE_FLAG_BACKUP_SEMANTICS 0x02000000
 #define FILE_FLAG_OPEN_REPARSE_POINT 0x00200000
@@ -386,6 +390,7 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPDWORD lpNumberOfBytesWritten, LPVOID lpOverlapped);
 
 #define CP_ACP 0
+UINT WINAPI GetACP(void);
 int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar);
 int WINAPI WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,

@@ -19,6 +19,11 @@ bool IsGone(const char *path) {
 
 bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
     if (!remove(path)) {
+        // Clearing the attributes cannot empty a folder, and some systems cannot put every
+        // attribute of a folder back: one that is not empty keeps them untouched.
+        if (GetLastError() == ERROR_DIR_NOT_EMPTY) {
+            return false;
+        }
         DWORD attributes = GetFileAttributesA(path);
         SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
         if (!remove(path)) {

@@ -27,6 +27,7 @@ struct Node {
     bool refusesDeletion = false;
     bool attributesUnreadable = false;
     bool removalLies = false;
+    bool immutable = false;     // the entries in it cannot go either
     bool deletePending = false; // removed when its last handle closes
     bool looksPlain = false;    // a link to a file that shows as the file itself (see below)
     uint32_t id = 0;
@@ -183,10 +184,17 @@ Literal ParseLiteral(const std::u16string &path) {
 
 Node *LookupLiteral(const std::u16string &path, int depthLeft = 8);
 
-// A link leads to its target's entries.
-Node *Through(Node *node, int depthLeft = 8) {
-    if (node != nullptr && !node->linkTarget.empty()) {
-        return depthLeft > 0 ? LookupLiteral(node->linkTarget, depthLeft - 1) : nullptr;
+// A link leads to its target's entries, through every link on the way; null for a link that
+// leads nowhere, and *loop set when it goes round in circles.
+Node *Through(Node *node, int depthLeft = 8, bool *loop = nullptr) {
+    while (node != nullptr && !node->linkTarget.empty()) {
+        if (depthLeft-- == 0) {
+            if (loop != nullptr) {
+                *loop = true;
+            }
+            return nullptr;
+        }
+        node = LookupLiteral(node->linkTarget, depthLeft);
     }
     return node;
 }
@@ -253,6 +261,7 @@ Node *EntryToChange(const std::u16string &path, const char *change) {
 
 struct Resolved {
     Win32Path path;
+    bool loop = false;      // the last component is a link that goes round in circles
     Node *parent = nullptr; // the folder holding the last component, links followed
     Node *node = nullptr;   // the last component itself, not followed
 };
@@ -274,7 +283,7 @@ Resolved Resolve(const std::u16string &text) {
         resolved.parent = holder;
         resolved.node = Child(holder, path.parts.back());
         // As under Wine, a link whose target is gone is nowhere: no call finds it.
-        if (resolved.node != nullptr && Through(resolved.node) == nullptr) {
+        if (resolved.node != nullptr && Through(resolved.node, 8, &resolved.loop) == nullptr) {
             resolved.node = nullptr;
         }
     }
@@ -293,7 +302,7 @@ bool HasHandles(const Node *node) {
 // A removal that passed every check: at once, or, while someone still holds the entry (with
 // delete sharing), when the last handle closes; until then it is still there.
 void Remove(Node *node) {
-    if (node->removalLies) {
+    if (node->removalLies || (node->parent != nullptr && node->parent->immutable)) {
         return;
     }
     if (HasHandles(node)) {
@@ -304,15 +313,22 @@ void Remove(Node *node) {
 }
 
 DWORD MissingError(const Resolved &resolved) {
+    if (resolved.loop) {
+        return ERROR_CANT_RESOLVE_FILENAME;
+    }
     return resolved.parent != nullptr || resolved.path.parts.size() <= 1 ? ERROR_FILE_NOT_FOUND
                                                                          : ERROR_PATH_NOT_FOUND;
 }
 
 // An open of the node with this access and sharing meets every handle already open on it.
 bool SharingAllows(const Node *node, DWORD access, DWORD share) {
+    const DWORD shared = kReadAccess | kWriteAccess | kDeleteAccess;
+    if ((access & shared) == 0) {
+        return true; // asking for attributes alone takes no part in sharing
+    }
     for (const auto &entry : fileHandles) {
         const FileHandle &open = entry.second;
-        if (open.node != node->id) {
+        if (open.node != node->id || (open.access & shared) == 0) {
             continue;
         }
         bool conflict = ((access & kReadAccess) && !(open.share & FILE_SHARE_READ)) ||
@@ -391,6 +407,13 @@ void CopyAnsi(char *to, size_t room, const std::u16string &name) {
     to[room - 1] = '\0';
 }
 
+// As under Wine, where such names are Unix dot-files: a name that starts with a dot is hidden
+// when it is the name looked for or listed.
+DWORD WithDotHidden(const std::u16string &name, DWORD attributes) {
+    bool dotted = !name.empty() && name[0] == u'.' && name != u"." && name != u"..";
+    return dotted ? attributes | FILE_ATTRIBUTE_HIDDEN : attributes;
+}
+
 Record Describe(const std::u16string &name, const Node *node, bool withShortName) {
     // A link that looks plain shows its target's attributes, size and times under its own name.
     if (node->looksPlain) {
@@ -401,7 +424,7 @@ Record Describe(const std::u16string &name, const Node *node, bool withShortName
     }
     return {name,
             withShortName ? node->shortName : u"",
-            node->attributes,
+            WithDotHidden(name, node->attributes),
             TimeOf(node, 0),
             TimeOf(node, 1),
             TimeOf(node, 2),
@@ -641,6 +664,43 @@ std::vector<std::u16string> AllEntries() {
     return paths;
 }
 
+void RenameEntry(const std::u16string &from, const std::u16string &to) {
+    Node *node = EntryToChange(from, "renaming");
+    Literal target = ParseLiteral(to);
+    if (node == nullptr || !target.valid || target.parts.empty()) {
+        return;
+    }
+    Node *parent =
+        Through(Walk(DriveRoot(target.drive, false), target.parts, target.parts.size() - 1, 8));
+    if (parent == nullptr || Child(parent, target.parts.back()) != nullptr) {
+        Fault("a test renamed an entry onto a missing folder or an existing entry");
+        return;
+    }
+    auto &siblings = node->parent->children;
+    auto owned = std::find_if(siblings.begin(), siblings.end(),
+                              [node](const std::unique_ptr<Node> &n) { return n.get() == node; });
+    std::unique_ptr<Node> moved = std::move(*owned);
+    siblings.erase(owned);
+    moved->name = target.parts.back();
+    moved->parent = parent;
+    moved->shortName = u"";
+    moved->shortName = FreshShortName(parent, moved->name);
+    parent->children.push_back(std::move(moved));
+}
+
+void RemoveEntry(const std::u16string &path) {
+    if (Node *node = EntryToChange(path, "removing")) {
+        Unlink(node);
+    }
+}
+
+void MakeImmutable(const std::u16string &path) {
+    if (Node *node = EntryToChange(path, "immutable")) {
+        node->removalLies = true;
+        node->immutable = node->IsFolder();
+    }
+}
+
 void ScheduleSwap(const std::string &call, int nth, const std::u16string &folder,
                   const std::u16string &target) {
     swaps.push_back({call, nth, folder, target});
@@ -786,7 +846,8 @@ DWORD GetAttributes(const std::u16string &text) {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_FILE_ATTRIBUTES;
     }
-    return node->attributes;
+    const std::vector<std::u16string> &parts = resolved.path.parts;
+    return parts.empty() ? node->attributes : WithDotHidden(parts.back(), node->attributes);
 }
 
 BOOL SetAttributesOf(const std::u16string &text, DWORD attributes) {
@@ -800,12 +861,15 @@ BOOL SetAttributesOf(const std::u16string &text, DWORD attributes) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    // The folder and link bits are the entry's nature, not settable attributes; NORMAL alone
-    // means none of the others.
+    // As under Wine: the folder and link bits are the entry's nature; a file always reads as
+    // archived; a folder keeps hidden and system, never read-only (its write bit comes back).
     DWORD kept = node->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
-    node->attributes = kept | (attributes & kSettableAttributes);
-    if (node->attributes == 0) {
-        node->attributes = FILE_ATTRIBUTE_NORMAL;
+    DWORD stored = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (node->IsFolder()) {
+        node->attributes = kept | (attributes & stored);
+    } else {
+        node->attributes =
+            kept | FILE_ATTRIBUTE_ARCHIVE | (attributes & (stored | FILE_ATTRIBUTE_READONLY));
     }
     return TRUE;
 }
@@ -863,8 +927,8 @@ BOOL RemoveDirectoryAt(const std::u16string &text) {
         SetLastError(ERROR_DIRECTORY_NAME);
         return FALSE;
     }
-    if (node->parent == nullptr || node->attributesUnreadable ||
-        (node->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    // As under Wine, a folder's read-only bit does not keep it from going.
+    if (node->parent == nullptr || node->attributesUnreadable) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -933,10 +997,6 @@ HANDLE CreateFileAt(const std::u16string &text, DWORD access, DWORD share, DWORD
         }
         if (disposition == CREATE_NEW) {
             SetLastError(ERROR_ALREADY_EXISTS);
-            return INVALID_HANDLE_VALUE;
-        }
-        if (node->deletePending) {
-            SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
         }
         if (!SharingAllows(node, access, share)) {
@@ -1085,6 +1145,9 @@ BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
     Resolved source = Resolve(FromAnsi(from));
     Resolved target = Resolve(FromAnsi(to));
     Node *node = source.node;
+    if (node != nullptr && node->looksPlain) {
+        node = Through(node); // as under Wine: the target moves, the link stays dangling
+    }
     if (node == nullptr || node->parent == nullptr) {
         SetLastError(node == nullptr ? MissingError(source) : ERROR_ACCESS_DENIED);
         return FALSE;

@@ -27,6 +27,9 @@ struct Key {
 
 Key localMachine;
 Key currentUser;
+// HKEY_USERS holds the current user's hive under the user's identifier, and nothing else here.
+Key users;
+const char kUserSid[] = "S-1-5-21-0-0-0-1000";
 bool creationOrder = false;
 
 // Open handles: each names its key by hive and full path, so a handle outlives nothing.
@@ -50,6 +53,9 @@ Key *Root(HKEY hive) {
     }
     if (hive == HKEY_CURRENT_USER) {
         return &currentUser;
+    }
+    if (hive == HKEY_USERS) {
+        return &users;
     }
     return nullptr;
 }
@@ -99,6 +105,13 @@ Key *Locate(HKEY hive, const std::string &path, bool followLast, HKEY *realHive,
         return nullptr;
     }
     std::vector<std::string> parts = SplitPath(path);
+    if (hive == HKEY_USERS && !parts.empty() && SameName(parts[0], kUserSid)) {
+        std::string rest;
+        for (size_t j = 1; j < parts.size(); ++j) {
+            rest += (j == 1 ? "" : "\\") + parts[j];
+        }
+        return Locate(HKEY_CURRENT_USER, rest, followLast, realHive, realPath, depthLeft);
+    }
     std::string walked;
     for (size_t i = 0; i < parts.size(); ++i) {
         Key *next = Child(key, parts[i]);
@@ -206,6 +219,9 @@ void ResetRegistry() {
     localMachine.values.clear();
     currentUser.subkeys.clear();
     currentUser.values.clear();
+    users.subkeys.clear();
+    users.subkeys.push_back(std::make_unique<Key>());
+    users.subkeys.back()->name = kUserSid;
     handles.clear();
     nextHandle = 0x1000;
     openFailures.clear();
@@ -639,8 +655,10 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (SplitPath(path).empty()) {
         return ERROR_ACCESS_DENIED; // a hive's root is not deleted
     }
-    // The key is opened as any key is: a link leads to its target, which is what goes.
-    Key *node = Locate(hive, path, true, &hive, &path);
+    // The key is opened as any key is: a link leads to its target, which is what goes; with no
+    // subkey named, the key of the handle itself goes, a link opened as itself included.
+    bool itself = subKey == nullptr || subKey[0] == '\0';
+    Key *node = Locate(hive, path, !itself, &hive, &path);
     if (node == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }

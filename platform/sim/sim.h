@@ -122,6 +122,13 @@ std::u16string LinkTarget(const std::u16string &path); // empty for a plain entr
 std::vector<std::string> Tree(const std::string &root);
 std::vector<std::u16string> TreeW(const std::u16string &root);
 std::vector<std::u16string> AllEntries(); // every drive's
+// What only the machine's owner can do, past every handle and attribute: rename an entry,
+// remove one (a link, not its target), make one immutable (its removal, and that of the entries
+// in it, is reported done and does not happen, as Wine reports it for such Unix entries).
+void RenameEntry(const std::u16string &from, const std::u16string &to);
+void RemoveEntry(const std::u16string &path);
+void MakeImmutable(const std::u16string &path);
+
 // Before the nth call (counted from now) of the named Win32 function, another process renames
 // the folder away (to its name plus ".old") and puts a link to the target in its place; it
 // cannot when a handle open on the folder does not share deletion.

@@ -192,12 +192,13 @@ TEST_F(ConfinementTest, AFolderThatStaysKeepsItsAttributes) {
     sim::SetAttributes(kProgramFiles + kAccented + "Tableur\\tableur.exe",
                        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM);
     sim::RefuseDeletion(InstallFolder(0) + "orbe.exe");
-    sim::SetAttributes(InstallFolder(0) + "orbe.exe", FILE_ATTRIBUTE_HIDDEN);
+    sim::SetAttributes(InstallFolder(0) + "orbe.exe",
+                       FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
     // The install tree but orbe.exe, the group, the shortcut and the keys.
     EXPECT_EQ(UninstallProduct(0), 5 + 4 + 1 + 2);
     EXPECT_EQ(sim::Attributes(publisher), kept);
     EXPECT_EQ(sim::Attributes(InstallFolder(0) + "orbe.exe"),
-              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_EQ(sim::Attributes(InstallFolder(0)), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 

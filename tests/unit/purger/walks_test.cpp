@@ -28,7 +28,9 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributes) {
     sim::MakeFile(refused);
     sim::RefuseDeletion(refused);
     const std::string hidden = "C:\\T\\cache.txt";
-    sim::MakeFile(hidden, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+    const DWORD hiddenAttributes =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+    sim::MakeFile(hidden, hiddenAttributes);
     sim::RefuseDeletion(hidden);
     struct {
         std::string path;
@@ -38,7 +40,7 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributes) {
     } cases[] = {{normal, true, 1, nullptr},
                  {readOnly, true, 2, nullptr},
                  {refused, false, 2, "0x20"},
-                 {hidden, false, 2, "0x3"},
+                 {hidden, false, 2, "0x23"},
                  {"C:\\T\\absent", false, 2, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -55,8 +57,7 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributes) {
         }
         EXPECT_EQ(sim::CallSequence({"DeleteFileA", "SetFileAttributesA", "Sleep"}), expected);
     }
-    EXPECT_EQ(sim::Attributes(hidden),
-              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(sim::Attributes(hidden), hiddenAttributes);
 }
 
 TEST_F(WalkTest, ForcedRemovalOfAFolderTakesOnlyAnEmptyOne) {
