@@ -92,3 +92,38 @@ def main(build_help):
     args, rest = parser.parse_known_args()
     BUILD = Path(args.build).resolve()
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+# The remover's window: its controls, the buttons of its boxes, and one removal driven through it.
+REMOVER_LIST, REMOVER_BUTTON = 1001, 1002
+IDOK, IDYES, IDNO = 1, 6, 7
+
+
+def remover_result_text(count):
+    return "%d composant(s) d\xe9sinstall\xe9(s)." % count
+
+
+def remove_through_window(ctl, caption, line, answer=IDYES, result_ms=60000):
+    """In the remover's window (winctl's target): selects the line by its text, presses the
+    button and answers the question; with Yes, waits at most result_ms for the result box and
+    returns its text after pressing OK (None with No). Raises AssertionError when a box is not
+    the one expected or does not come."""
+    lines = ctl("items", REMOVER_LIST)["items"]
+    if line not in lines:
+        raise AssertionError("no line %r in the list" % line)
+    ctl("select", REMOVER_LIST, lines.index(line))
+    ctl("click", REMOVER_BUTTON)
+    question = ctl("msgbox", "Question", WAIT_MS)
+    if (question["text"], question["icon"]) != ("D\xe9sinstaller ?", "question") or sorted(
+            b["id"] for b in question["buttons"]) != [IDYES, IDNO]:
+        raise AssertionError("unexpected question box: %r" % question)
+    ctl("click", answer)
+    text = None
+    if answer == IDYES:
+        result = ctl("msgbox", "Confirmation", result_ms)
+        if result["icon"] != "exclamation" or [b["id"] for b in result["buttons"]] != [IDOK]:
+            raise AssertionError("unexpected result box: %r" % result)
+        text = result["text"]
+        ctl("click", IDOK)
+    ctl("wait", caption, WAIT_MS)
+    return text
