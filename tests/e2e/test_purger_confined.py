@@ -8,8 +8,6 @@ byte for byte, that what of the title can go is gone, and that the box counts ex
 
 Each case runs in a fresh prefix of its own; several prefixes run at once."""
 
-import concurrent.futures
-import hashlib
 import os
 import subprocess
 import sys
@@ -54,30 +52,6 @@ BACKSLASH, SOLIDUS, DIVISION_SLASH = "\uff3c", "\uff0f", "\u2215"
 FULL_STOP, COLON = "\uff0e", "\uff1a"
 
 FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN = 0x1, 0x2
-
-def snapshot(root, skip=()):
-    """Everything below root, links not followed: relative path -> (kind, mode, extended
-    attributes, digest of the content or link target). Wine keeps the DOS attributes in extended attributes."""
-    root = Path(root)
-    found = {}
-    for folder, dirs, files in os.walk(root):
-        here = Path(folder)
-        rel_here = here.relative_to(root)
-        dirs[:] = [d for d in dirs if str(rel_here / d) not in skip]
-        for name in dirs + files:
-            path = here / name
-            rel = str(path.relative_to(root))
-            if path.is_symlink():
-                found[rel] = ("link", None, None, os.readlink(path))
-                continue
-            stat = path.lstat()
-            xattrs = tuple(sorted((a, os.getxattr(path, a, follow_symlinks=False))
-                                  for a in os.listxattr(path, follow_symlinks=False)))
-            content = hashlib.sha256(path.read_bytes()).hexdigest() if name in files else None
-            found[rel] = ("dir" if name in dirs else "file", stat.st_mode, xattrs, content)
-        dirs[:] = [d for d in dirs if not (here / d).is_symlink()]
-    return found
-
 
 class Case:
     """One planted world: what plant() adds around the installed title, the count the box must
@@ -175,9 +149,9 @@ class World:
 
     def files(self):
         # Drive C: but the Windows folder, and the prefix's device links.
-        found = {"C:/" + k: v for k, v in snapshot(self.drive, skip=("windows",)).items()}
-        found.update({"dosdevices/" + k: v for k, v in snapshot(
-            self.host.prefix / "dosdevices").items()})
+        found = {"C:/" + k: v for k, v in driving.snapshot(self.drive, ("windows",)).items()}
+        devices = driving.snapshot(self.host.prefix / "dosdevices")
+        found.update({"dosdevices/" + k: v for k, v in devices.items()})
         return found
 
     def keys(self):
@@ -404,21 +378,11 @@ class ConfinedRemovalTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            futures = {case.name: pool.submit(run_case, case) for case in CASES}
-            for name, future in futures.items():
-                try:
-                    cls.outcomes[name] = future.result()
-                except unittest.SkipTest as skip:
-                    cls.outcomes[name] = skip
-                except Exception as error:  # reported by the case's own test
-                    cls.outcomes[name] = error
+        cls.outcomes = driving.run_in_parallel(run_case, {case.name: case for case in CASES})
 
     def check(self, case):
         outcome = self.outcomes[case.name]
-        if isinstance(outcome, unittest.SkipTest):
-            raise outcome
-        if isinstance(outcome, Exception):
+        if isinstance(outcome, BaseException):
             raise outcome
         names = outcome["world_names"]
         title = ["C:/" + names["F"], "C:/" + names["G"]]
