@@ -2,9 +2,10 @@
 """End to end: the remover removes the chosen title and nothing else, whatever its folders and keys
 hold. Each case plants, inside one installed title, entries that a careless engine would follow
 outside (names that the ANSI listing renders as separators, dots or other letters, a trailing-dot
-alias of a link, device names, names that lead back to their parent, registry links) beside precious files, folders and
-keys outside; removes the title through the window; and checks that everything outside is left
-byte for byte, that what of the title can go is gone, and that the box counts exactly that.
+alias of a link, device names, names that lead back to their parent, registry links) beside
+precious files, folders and keys outside; removes the title through the window; and checks that
+everything outside is left byte for byte, that what of the title can go is gone, and that the box
+counts exactly that.
 
 Each case runs in a fresh prefix of its own; several prefixes run at once."""
 
@@ -52,15 +53,19 @@ BACKSLASH, SOLIDUS, DIVISION_SLASH = "\uff3c", "\uff0f", "\u2215"
 FULL_STOP, COLON = "\uff0e", "\uff1a"
 
 FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN = 0x1, 0x2
+PUBLISHER_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
 
 class Case:
     """One planted world: what plant() adds around the installed title, the count the box must
     show, the title's entries (relative to drive C:, with {F}, {G}, {PF}, {PG} for the install
-    folder, the group and the two publisher's folders) and title keys that must stay."""
+    folder, the group and the two publisher's folders), title keys that must stay, and the
+    hidden and read-only attributes that the kept publisher's folders must still show."""
 
-    def __init__(self, name, plant, count, stays=(), keys_stay=(), result_ms=60000):
+    def __init__(self, name, plant, count, stays=(), keys_stay=(), attributes=None,
+                 result_ms=60000):
         self.name, self.plant, self.count = name, plant, count
         self.stays, self.keys_stay, self.result_ms = stays, keys_stay, result_ms
+        self.attributes = attributes
 
 
 class World:
@@ -250,17 +255,21 @@ def plant_foreign_scripts(w):
     w.plant(w.install_folder, "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac", is_folder=True)
 
 
-def plant_hidden_read_only_publisher(w):
-    # Wine keeps a folder's hidden attribute in an extended attribute and drops read-only when it
-    # is set on a folder; it shows a folder without write permission as read-only.
-    w.install(OTHER_FOLDER, OTHER_SHORTCUT, OTHER_KEY)
-    for folder in (w.pf, w.pg):
-        w.plant_tool("setattrib", folder, "%x" % FILE_ATTRIBUTE_HIDDEN)
-        w.host.path(folder).chmod(0o555)
-        attributes = int(w.plant_tool("attrib", folder), 16)
-        if attributes & 0x3 != 0x3:
-            raise AssertionError("Wine does not show %s hidden and read-only: %x"
-                                 % (folder, attributes))
+def keep_publisher_folders(attributes):
+    """Another title keeps both publisher's folders, given these attributes (hidden, read-only).
+    Wine keeps a folder's hidden attribute in an extended attribute; read-only it drops when it
+    is set on a folder, and shows for a folder without write permission."""
+
+    def plant(w):
+        w.install(OTHER_FOLDER, OTHER_SHORTCUT, OTHER_KEY)
+        for folder in (w.pf, w.pg):
+            w.plant_tool("setattrib", folder, "%x" % (attributes & FILE_ATTRIBUTE_HIDDEN))
+            if attributes & FILE_ATTRIBUTE_READONLY:
+                w.host.path(folder).chmod(0o555)
+            shown = int(w.plant_tool("attrib", folder), 16)
+            if shown & PUBLISHER_ATTRIBUTES != attributes:
+                raise AssertionError("Wine shows %s with attributes %x" % (folder, shown))
+    return plant
 
 
 def plant_refused_deletion(w):
@@ -312,8 +321,10 @@ CASES = [
     # Three files, a folder and its file, all through their short names.
     Case("greek_japanese_emoji_names", plant_foreign_scripts, ALONE + 5),
     # The other title keeps both publisher's folders, which keep their attributes.
-    Case("hidden_read_only_publisher_folder", plant_hidden_read_only_publisher, ALONE - 2,
-         stays=("{PF}", "{PG}")),
+    Case("hidden_read_only_publisher_folder", keep_publisher_folders(PUBLISHER_ATTRIBUTES),
+         ALONE - 2, stays=("{PF}", "{PG}"), attributes=PUBLISHER_ATTRIBUTES),
+    Case("hidden_publisher_folder", keep_publisher_folders(FILE_ATTRIBUTE_HIDDEN), ALONE - 2,
+         stays=("{PF}", "{PG}"), attributes=FILE_ATTRIBUTE_HIDDEN),
     # Nothing of Verrou can go, so it stays with its folders above; its files are not counted.
     Case("deletion_refused", plant_refused_deletion, KEPT_IN_INSTALL_FOLDER,
          stays=STAYS_IN_F + ("{F}/Verrou", "{F}/Verrou/a.txt", "{F}/Verrou/b.txt",
@@ -360,7 +371,7 @@ def run_case(case):
                 else:
                     remover.close()
             outcome["after"] = (world.files(), world.keys())
-            if case.name == "hidden_read_only_publisher_folder":
+            if case.attributes is not None:
                 outcome["attributes"] = [int(world.plant_tool("attrib", f), 16)
                                          for f in (world.pf, world.pg)]
             if case.keys_stay:
@@ -419,10 +430,9 @@ class ConfinedRemovalTest(unittest.TestCase):
         self.assertEqual(after_keys, expected_keys, "the registry")
         for kind in outcome.get("kinds", ()):
             self.assertTrue(kind.startswith("link "), "the link key is no longer a link: " + kind)
-        if "attributes" in outcome:
-            for attributes in outcome["attributes"]:
-                self.assertEqual(attributes & 0x3, 0x3, "a kept publisher's folder lost its "
-                                 "hidden or read-only attribute: %x" % attributes)
+        for attributes in outcome.get("attributes", ()):
+            self.assertEqual(attributes & PUBLISHER_ATTRIBUTES, case.attributes,
+                             "a kept publisher's folder's attributes, as Wine shows them")
         self.assertEqual(outcome["text"], driving.remover_result_text(case.count))
 
 
