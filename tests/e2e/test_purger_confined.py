@@ -10,6 +10,7 @@ counts exactly that.
 Each case runs in a fresh prefix of its own; several prefixes run at once."""
 
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -171,13 +172,13 @@ class World:
         path = self.host.path(folder)
         path.chmod(0o555)
         self.unlock.append(path)
-        if os.geteuid() == 0 and subprocess.run(["chattr", "+i", str(path)],
-                                                capture_output=True).returncode != 0:
-            raise unittest.SkipTest("this file system cannot make a folder immutable")
+        if os.geteuid() == 0 and (not shutil.which("chattr") or subprocess.run(
+                ["chattr", "+i", str(path)], capture_output=True).returncode != 0):
+            raise unittest.SkipTest("as root, a folder cannot be made undeletable here (chattr)")
 
     def give_back(self):
         for path in self.unlock:
-            if os.geteuid() == 0:
+            if os.geteuid() == 0 and shutil.which("chattr"):
                 subprocess.run(["chattr", "-i", str(path)], check=False)
             path.chmod(0o755)
 
@@ -207,8 +208,9 @@ def plant_backslash_in_group(w):
 
 
 def plant_solidus(w):
-    w.plant(w.install_folder, (".." + SOLIDUS) * 3 + "precieux.txt")
-    listed_as(w, w.install_folder, "", "../../../precieux.txt")
+    name = (".." + SOLIDUS) * 3 + "precieux.txt"
+    w.plant(w.install_folder, name)
+    listed_as(w, w.install_folder, name, "../../../precieux.txt")
 
 
 def plant_division_slash(w):

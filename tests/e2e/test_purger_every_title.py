@@ -8,7 +8,9 @@ The titles' layouts are written here from what their installers make, by hand: a
 the remover's idea of a folder, group, shortcut or key leaves that part behind and fails its row.
 Each row runs in a fresh prefix of its own; several prefixes run at once."""
 
+import re
 import sys
+import unicodedata
 import unittest
 from pathlib import Path
 
@@ -191,8 +193,8 @@ def add_tests():
     for number, case in enumerate(CASES):
         def test(self, case=case):
             self.check(case)
-        test.__name__ = "test_%02d_%s" % (number, case[0].folder.replace("\\", "_").replace(
-            " ", "_").encode("ascii", "replace").decode().replace("?", "e"))
+        folder = unicodedata.normalize("NFKD", case[0].folder).encode("ascii", "ignore").decode()
+        test.__name__ = "test_%02d_%s" % (number, re.sub(r"[^A-Za-z0-9]", "_", folder))
         setattr(EveryTitleTest, test.__name__, test)
 
 
