@@ -56,6 +56,7 @@ FULL_STOP, COLON = "\uff0e", "\uff1a"
 FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN = 0x1, 0x2
 PUBLISHER_ATTRIBUTES = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN
 
+
 class Case:
     """One planted world: what plant() adds around the installed title, the count the box must
     show, the title's entries (relative to drive C:, with {F}, {G}, {PF}, {PG} for the install
@@ -386,7 +387,6 @@ def run_case(case):
 class ConfinedRemovalTest(unittest.TestCase):
     """One test per case; the cases' worlds are planted and removed in parallel prefixes first."""
 
-    outcomes = {}
     maxDiff = None
 
     @classmethod
