@@ -66,8 +66,9 @@ bool SameTime(const FILETIME &a, const FILETIME &b) {
 }
 
 // The path names the listed entry itself: a fresh look-up of it gives back the same record
-// (names, attributes, size, times), and neither that record nor the path is a link.
-bool ReachesEntry(const char *path, const WIN32_FIND_DATAA &listed) {
+// (names, attributes, size, times), and neither that record nor the path is a link. The path's
+// attributes are written out, INVALID_FILE_ATTRIBUTES when they cannot be read.
+bool ReachesEntry(const char *path, const WIN32_FIND_DATAA &listed, DWORD *attributes) {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) {
@@ -81,7 +82,12 @@ bool ReachesEntry(const char *path, const WIN32_FIND_DATAA &listed) {
                 SameTime(found.ftLastWriteTime, listed.ftLastWriteTime) &&
                 SameBytes(found.cFileName, listed.cFileName) &&
                 SameBytes(found.cAlternateFileName, listed.cAlternateFileName);
-    return same && !IsLink(path);
+    if (!same) {
+        return false;
+    }
+    *attributes = GetFileAttributesA(path);
+    return *attributes == INVALID_FILE_ATTRIBUTES ||
+           (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 } // namespace
@@ -99,7 +105,7 @@ bool IsPlainName(const char *name) {
     return length > 0 && name[length - 1] != '.' && name[length - 1] != ' ' && !IsDeviceName(name);
 }
 
-int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry) {
+int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry, DWORD *attributes) {
     // A link's own record says what it is, even where its attributes cannot be read.
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return 0;
@@ -110,7 +116,7 @@ int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry) 
         if (!AppendIfFits(buffer, entryLength, entry.cFileName)) {
             return 0;
         }
-        if (ReachesEntry(buffer, entry)) {
+        if (ReachesEntry(buffer, entry, attributes)) {
             return entryLength;
         }
         buffer[length] = '\0';
@@ -119,7 +125,7 @@ int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry) 
     // Otherwise the short name, which every such entry has, under the same rules.
     if (IsPlainName(entry.cAlternateFileName) &&
         AppendIfFits(buffer, entryLength, entry.cAlternateFileName)) {
-        if (ReachesEntry(buffer, entry)) {
+        if (ReachesEntry(buffer, entry, attributes)) {
             return entryLength;
         }
         buffer[length] = '\0';

@@ -48,9 +48,10 @@ void ReleaseChain(FolderChain &chain);
 bool IsPlainName(const char *name);
 
 // Appends to the folder path in buffer (length bytes) a plain name that reaches exactly the
-// listed entry: its listed name, or else its short name. Returns the entry path's length, or
-// 0 with the buffer as it was when neither fits, is plain or reaches the entry.
-int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry);
+// listed entry: its listed name, or else its short name. Returns the entry path's length and
+// writes what GetFileAttributesA answers for it, or returns 0 with the buffer as it was when
+// neither fits, is plain or reaches the entry.
+int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry, DWORD *attributes);
 
 // Deletes the title key and its subkeys in the hive; adds each key deleted to count.
 void DeleteTitleKey(HKEY hive, const char *parent, const char *name, int &count);

@@ -25,11 +25,14 @@ void DeleteTree(char *buffer, int length, int &count) {
         return;
     }
     do {
-        int entryLength = AppendReachingName(buffer, length, entry);
+        DWORD attributes;
+        int entryLength = AppendReachingName(buffer, length, entry, &attributes);
         if (entryLength == 0) {
             continue; // left in place: its folder then stays like any that cannot be emptied
         }
-        if (!IsFolder(buffer)) {
+        // The folder test on the attributes just read: those that cannot be read count as a
+        // folder's, whose search then finds nothing.
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             if (ForceDeleteFile(buffer)) {
                 ++count;
             }
