@@ -14,6 +14,12 @@ from winehost import WineHost
 BUILD = None  # set by main() from --build
 WAIT_MS = 20000
 
+# The registry keys the remover reads and removes below.
+CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
+UNINSTALL_KEY = CURRENT_VERSION + r"\Uninstall"
+
 
 def winctl_font(template):
     """A dialog template's font in winctl's order: face, points, weight, italic, character set."""

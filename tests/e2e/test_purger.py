@@ -17,10 +17,7 @@ WAIT_MS = driving.WAIT_MS
 LIST, BUTTON = 1001, 1002
 IDOK, IDYES, IDNO = 1, 6, 7
 
-CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
-SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
-PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
-UNINSTALL_KEY = CURRENT_VERSION + r"\Uninstall"
+from driving import CURRENT_VERSION, PUBLISHER_KEY, SHELL_FOLDERS, UNINSTALL_KEY  # noqa: E402
 ACCENTED, UNACCENTED = "Lu Varéno", "Lu Vareno"
 
 # The list's lines in its sorted order.

@@ -23,10 +23,7 @@ from winehost import WineHost  # noqa: E402
 CAPTION = templates.REMOVER["title"]
 FONT = driving.winctl_font(templates.REMOVER)
 
-CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
-SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
-PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
-UNINSTALL_KEY = CURRENT_VERSION + r"\Uninstall"
+from driving import CURRENT_VERSION, PUBLISHER_KEY, SHELL_FOLDERS, UNINSTALL_KEY  # noqa: E402
 ACCENTED, UNACCENTED = "Lu Var\xe9no", "Lu Vareno"
 
 
