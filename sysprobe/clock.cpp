@@ -52,6 +52,31 @@ ULONGLONG ReadCycles() {
     return (static_cast<ULONGLONG>(high) << kHalfShift) | low;
 }
 
+// The performance counter, or 0 where there is none.
+LONGLONG ReadCounter() {
+    LARGE_INTEGER now;
+    now.QuadPart = 0;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+const double kHertzPerMhz = 1000000.0;
+const double kIntLimit = 2147483648.0; // 2^31
+
+// cycles over the time that counts of a counter running at frequency cover, in MHz, truncated
+// toward zero and held within an int.
+int CyclesPerMicrosecond(LONGLONG cycles, LONGLONG counts, LONGLONG frequency) {
+    double mhz = static_cast<double>(cycles) * static_cast<double>(frequency) /
+                 (static_cast<double>(counts) * kHertzPerMhz);
+    if (mhz >= kIntLimit) {
+        return 0x7FFFFFFF;
+    }
+    if (mhz <= -kIntLimit) {
+        return -0x7FFFFFFF - 1;
+    }
+    return static_cast<int>(mhz);
+}
+
 } // namespace
 
 void SpinWaitMs(DWORD ms) {
@@ -74,10 +99,15 @@ void SpinWaitBaseline(DWORD ms) {
     }
 }
 
-ULONGLONG CountCycles(WaitCallback wait, DWORD ms) {
+ULONGLONG CountCycles(WaitCallback wait, DWORD ms, LONGLONG *counts) {
+    // The counter's span holds the cycles' span, preemptions included: a preemption between
+    // two readings can make the figure low, never high.
+    LONGLONG start = ReadCounter();
     ULONGLONG earlier = ReadCycles();
     wait(ms);
     ULONGLONG later = ReadCycles();
+    LONGLONG end = ReadCounter();
+    *counts = static_cast<LONGLONG>(static_cast<ULONGLONG>(end) - static_cast<ULONGLONG>(start));
     return later - earlier;
 }
 
@@ -110,9 +140,14 @@ int MeasureTscMhz(DWORD count, DWORD ms, int threadPriority, DWORD priorityClass
 
     ULONGLONG waitTotal = 0;
     ULONGLONG baselineTotal = 0;
+    ULONGLONG waitCounts = 0;
+    ULONGLONG baselineCounts = 0;
     for (DWORD pass = 0; pass < count; ++pass) {
-        waitTotal += CountCycles(SpinWaitMs, ms);
-        baselineTotal += CountCycles(SpinWaitBaseline, ms);
+        LONGLONG counts;
+        waitTotal += CountCycles(SpinWaitMs, ms, &counts);
+        waitCounts += static_cast<ULONGLONG>(counts);
+        baselineTotal += CountCycles(SpinWaitBaseline, ms, &counts);
+        baselineCounts += static_cast<ULONGLONG>(counts);
     }
 
     if (threadPriority != THREAD_PRIORITY_ERROR_RETURN) {
@@ -123,6 +158,14 @@ int MeasureTscMhz(DWORD count, DWORD ms, int threadPriority, DWORD priorityClass
     }
 
     LONGLONG cycles = static_cast<LONGLONG>(waitTotal - baselineTotal);
+    // The wait ends at the first reading at or past its target, and a preemption can come
+    // just before that reading: the cycles are divided by the time that really passed.
+    LONGLONG counts = static_cast<LONGLONG>(waitCounts - baselineCounts);
+    LARGE_INTEGER frequency;
+    if (counts > 0 && QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
+        return CyclesPerMicrosecond(cycles, counts, frequency.QuadPart);
+    }
+    // No counter to tell the time by: the nominal length.
     cycles /= static_cast<LONGLONG>(count);
     cycles /= static_cast<LONGLONG>(ms);
     cycles /= kMicrosecondsPerMs;

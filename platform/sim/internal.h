@@ -20,6 +20,11 @@ void ResetLibraries();
 void ResetMachine();
 void ResetLastError();
 
+// ---- ANSI code page ----
+void ResetCodePage();
+// The UTF-16 units a name in the current ANSI code page holds, as the system counts lengths.
+DWORD Utf16Units(const std::string &ansi);
+
 // Case folding for names: ASCII letters and the Windows-1252 accented letters, as the
 // registry and the file system compare names.
 std::string FoldName(const std::string &name);

@@ -155,6 +155,18 @@ struct MessageBoxCall {
 void ScriptMessageBoxAnswer(int answer);
 const std::vector<MessageBoxCall> &MessageBoxes();
 
+// ---- Acting between calls ----
+// Called with each logged call as it is made, before it does its work, so that a test can
+// change the machine between two calls of the program (another process at work); null for
+// none. Calls that the hook itself makes do not call it again.
+void OnCall(void (*hook)(const Call &call));
+
+// ---- ANSI code page ----
+// The code page the "A" calls' bytes are in: 1252 (at Reset), 932 (Shift-JIS) or 65001
+// (UTF-8). Names are stored as those bytes; where the system counts a name's length, as
+// RegQueryInfoKeyA does for the longest subkey name, it counts UTF-16 units, not bytes.
+void SetAnsiCodePage(UINT codePage);
+
 } // namespace sim
 
 #include "platform/sim/hardware.h"
