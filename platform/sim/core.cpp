@@ -27,6 +27,7 @@ void Reset() {
     ResetWindows();
     ResetHardware();
     ResetCodePage();
+    ResetClipboard();
 }
 
 void Fault(const std::string &what) {
