@@ -117,19 +117,6 @@ bool IsCopyKey(const MSG &message) {
     return GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0;
 }
 
-// True when the window is one of the report's fields and holds a selection.
-bool IsFieldWithSelection(HWND dialog, HWND window) {
-    for (const ReportLine &line : kReportLines) {
-        if (GetDlgItem(dialog, line.id) == window) {
-            DWORD start = 0, end = 0;
-            SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
-                         reinterpret_cast<LPARAM>(&end));
-            return start != end;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 void CopyProbeReport(HWND dialog) {
@@ -168,10 +155,6 @@ bool HandleCopyKey(HWND dialog, const MSG &message) {
         return false;
     }
     if (message.hwnd != dialog && !IsChild(dialog, message.hwnd)) {
-        return false;
-    }
-    // A selection made in a field is what its owner meant to copy: the field copies it itself.
-    if (IsFieldWithSelection(dialog, message.hwnd)) {
         return false;
     }
     CopyProbeReport(dialog);

@@ -8,7 +8,9 @@
 // indented by two blanks, every line ending in CR LF.
 void CopyProbeReport(HWND dialog);
 
-// The message loop's look at each message: Ctrl+C or Ctrl+Insert for the dialog or one of its
-// controls copies the report, unless a field holds a selection, which it copies itself. True
-// when the message was handled.
+// The message loop's look at each message: Ctrl+C or Ctrl+Insert for the dialog or any of its
+// controls copies the report, before the focused field could copy its own selection. (The dialog
+// manager selects the whole version field when it gives it the first focus, so the field's
+// copy would hand over that line alone; its context menu still copies a selection.) True when
+// the message was handled.
 bool HandleCopyKey(HWND dialog, const MSG &message);

@@ -132,14 +132,15 @@ TEST_F(ReportCopyTest, OtherKeysCopyNothing) {
     }
 }
 
-TEST_F(ReportCopyTest, AFieldThatHoldsASelectionCopiesItItself) {
+TEST_F(ReportCopyTest, AFieldThatHoldsASelectionStillGivesTheWholeReport) {
+    // As the dialog manager leaves the version field when it gives it the first focus; without
+    // the probe's look at the key first, the field would copy that line alone.
     Run([](HWND dialog) {
-        SendDlgItemMessageA(dialog, IDC_PROCESSOR, EM_SETSEL, 0, -1); // as a drag of the mouse
-        sim::PostKeyChord(GetDlgItem(dialog, IDC_PROCESSOR), {VK_CONTROL}, 'C');
+        SendDlgItemMessageA(dialog, IDC_VERSION, EM_SETSEL, 0, -1);
+        sim::PostKeyChord(GetDlgItem(dialog, IDC_VERSION), {VK_CONTROL}, 'C');
     });
-    EXPECT_EQ(sim::ClipboardText(), "2596");
-    EXPECT_EQ(sim::ClipboardOwner(), GetDlgItem(sim::LastDialog(), IDC_PROCESSOR));
-    EXPECT_EQ(sim::CountCalls("GlobalAlloc"), 0);
+    EXPECT_EQ(sim::ClipboardText(), kReport);
+    EXPECT_EQ(sim::ClipboardOwner(), sim::LastDialog());
 }
 
 TEST_F(ReportCopyTest, EmptyLinesAndOddKeyNamesAreCopiedAsShown) {
