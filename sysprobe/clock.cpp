@@ -100,8 +100,8 @@ void SpinWaitBaseline(DWORD ms) {
 }
 
 ULONGLONG CountCycles(WaitCallback wait, DWORD ms, LONGLONG *counts) {
-    // The counter's span holds the cycles' span, preemptions included: a preemption between
-    // two readings can make the figure low, never high.
+    // The counter's span holds the cycles' span, preemptions included: a preemption between a
+    // counter reading and a cycle reading can make the figure low, never high.
     LONGLONG start = ReadCounter();
     ULONGLONG earlier = ReadCycles();
     wait(ms);
@@ -141,13 +141,11 @@ int MeasureTscMhz(DWORD count, DWORD ms, int threadPriority, DWORD priorityClass
     ULONGLONG waitTotal = 0;
     ULONGLONG baselineTotal = 0;
     ULONGLONG waitCounts = 0;
-    ULONGLONG baselineCounts = 0;
     for (DWORD pass = 0; pass < count; ++pass) {
         LONGLONG counts;
         waitTotal += CountCycles(SpinWaitMs, ms, &counts);
         waitCounts += static_cast<ULONGLONG>(counts);
         baselineTotal += CountCycles(SpinWaitBaseline, ms, &counts);
-        baselineCounts += static_cast<ULONGLONG>(counts);
     }
 
     if (threadPriority != THREAD_PRIORITY_ERROR_RETURN) {
@@ -157,15 +155,17 @@ int MeasureTscMhz(DWORD count, DWORD ms, int threadPriority, DWORD priorityClass
         SetPriorityClass(process, savedClass);
     }
 
-    LONGLONG cycles = static_cast<LONGLONG>(waitTotal - baselineTotal);
-    // The wait ends at the first reading at or past its target, and a preemption can come
-    // just before that reading: the cycles are divided by the time that really passed.
-    LONGLONG counts = static_cast<LONGLONG>(waitCounts - baselineCounts);
+    // The wait ends at the first reading at or past its target, and a preemption can come just
+    // before that reading: its cycles are divided by the time that really passed over the same
+    // span, which holds the preparation too, so nothing is subtracted. (Subtracting the
+    // baseline's span as well would let a preemption there shrink the divisor and read high.)
+    LONGLONG counts = static_cast<LONGLONG>(waitCounts);
     LARGE_INTEGER frequency;
     if (counts > 0 && QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
-        return CyclesPerMicrosecond(cycles, counts, frequency.QuadPart);
+        return CyclesPerMicrosecond(static_cast<LONGLONG>(waitTotal), counts, frequency.QuadPart);
     }
-    // No counter to tell the time by: the nominal length.
+    // No counter to tell the time by: the nominal length, less the preparation's cycles.
+    LONGLONG cycles = static_cast<LONGLONG>(waitTotal - baselineTotal);
     cycles /= static_cast<LONGLONG>(count);
     cycles /= static_cast<LONGLONG>(ms);
     cycles /= kMicrosecondsPerMs;

@@ -54,6 +54,15 @@ void Put(ReportText &out, const char *piece) {
     out.length += bytes;
 }
 
+// A line break inside a value (a key name may hold one) would split its line: a blank instead.
+void KeepOnOneLine(char *text, SIZE_T bytes) {
+    for (SIZE_T i = 0; i < bytes; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            text[i] = ' ';
+        }
+    }
+}
+
 // The value of one line as the window shows it, after a blank when there is one.
 void PutField(ReportText &out, HWND dialog, int id) {
     SIZE_T bytes = static_cast<SIZE_T>(SendDlgItemMessageA(dialog, id, WM_GETTEXTLENGTH, 0, 0));
@@ -64,6 +73,7 @@ void PutField(ReportText &out, HWND dialog, int id) {
     if (out.text != nullptr) {
         bytes = static_cast<SIZE_T>(SendDlgItemMessageA(
             dialog, id, WM_GETTEXT, bytes + 1, reinterpret_cast<LPARAM>(out.text + out.length)));
+        KeepOnOneLine(out.text + out.length, bytes);
     }
     out.length += bytes;
 }
@@ -83,6 +93,7 @@ void PutTitleKey(ReportText &out, HWND dialog, int index) {
         while (static_cast<LRESULT>(needed) < bytes && out.text[out.length + needed] != '\0') {
             ++needed;
         }
+        KeepOnOneLine(out.text + out.length, needed);
     }
     out.length += needed;
     Put(out, kLineEnd);

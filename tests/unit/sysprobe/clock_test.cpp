@@ -24,18 +24,22 @@ std::vector<ULONGLONG> Joined(const std::vector<std::vector<ULONGLONG>> &passes)
 }
 
 // A performance counter of one count a microsecond that moves one count a read. A wait of
-// ms then spans ms x 1000 + 2 counts from the reading before it to the one after it (its
-// target, its start reading and the one after it), and the baseline 3: the time that really
-// passed is ms x 1000 - 1 microseconds.
+// ms then spans ms x 1000 + 2 counts from the reading before it to the one after it: its
+// target, its start reading and the one after the cycles.
 void UseMicrosecondCounter() {
     sim::SetPerformanceCounter(1000000, 1);
 }
-const ULONGLONG kMeasuredMicroseconds = 49999; // for 50 ms
+const ULONGLONG kWaitMicroseconds = 50002; // for 50 ms
 
-// One measurement of 50 ms over that counter that comes out at exactly mhz, positive or
-// negative.
+// One measurement of 50 ms over that counter that comes out at exactly mhz.
 std::vector<ULONGLONG> MeasurementOf(int mhz) {
-    const ULONGLONG cycles = static_cast<ULONGLONG>(mhz < 0 ? -mhz : mhz) * kMeasuredMicroseconds;
+    return Pass(static_cast<ULONGLONG>(mhz) * kWaitMicroseconds, 0);
+}
+
+// One measurement of 50 ms without a performance counter that comes out at exactly mhz,
+// positive or negative: the baseline's cycles are subtracted, the rest divided by 50,000.
+std::vector<ULONGLONG> NominalMeasurementOf(int mhz) {
+    const ULONGLONG cycles = static_cast<ULONGLONG>(mhz < 0 ? -mhz : mhz) * 50000;
     return mhz < 0 ? Pass(0, cycles) : Pass(cycles, 0);
 }
 
@@ -124,30 +128,29 @@ TEST_F(ClockTest, TheAverageIsASignedSumDividedByThreeTowardZero) {
         SCOPED_TRACE(std::to_string(c.m1) + " " + std::to_string(c.m2) + " " +
                      std::to_string(c.m3));
         sim::Reset();
-        UseMicrosecondCounter();
+        sim::SetPerformanceCounter(0, 1);
         sim::RemoveLibrary("powrprof.dll");
-        sim::ScriptTimeStampReadings(
-            Joined({MeasurementOf(c.m1), MeasurementOf(c.m2), MeasurementOf(c.m3)}));
+        sim::ScriptTimeStampReadings(Joined(
+            {NominalMeasurementOf(c.m1), NominalMeasurementOf(c.m2), NominalMeasurementOf(c.m3)}));
         EXPECT_EQ(MeasureProcessorMhz(), c.expected);
     }
 }
 
-TEST_F(ClockTest, CyclesAreDividedByTheTimeThatReallyPassedTowardZero) {
-    const ULONGLONG us = kMeasuredMicroseconds;
+TEST_F(ClockTest, TheWaitsCyclesAreDividedByTheTimeThatReallyPassedTowardZero) {
+    const ULONGLONG us = kWaitMicroseconds;
     struct {
         const char *name;
         DWORD count;
         std::vector<ULONGLONG> readings;
         int expected;
     } cases[] = {
-        {"exactly 2,000 MHz", 1, Pass(2000 * us + 4001, 4001), 2000},
+        {"exactly 2,000 MHz: the baseline's span counts for nothing", 1, Pass(2000 * us, 4001),
+         2000},
         {"one cycle short", 1, Pass(2000 * us - 1, 0), 1999},
         {"two passes: their cycles over their time", 2,
-         Joined({Pass(1000 * us, 0), Pass(3000 * us, 0)}), 2000},
-        {"baseline above the wait truncates to 0", 1, Pass(0, us - 1), 0},
-        {"baseline above the wait by a whole MHz", 1, Pass(0, us), -1},
+         Joined({Pass(1000 * us, 7), Pass(3000 * us, 9)}), 2000},
+        {"no cycles", 1, Pass(0, 5), 0},
         {"too fast to show: the largest int", 1, Pass(1ull << 62, 0), 0x7FFFFFFF},
-        {"too slow to show: the smallest int", 1, Pass(0, 1ull << 62), -0x7FFFFFFF - 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +208,7 @@ TEST_F(ClockTest, APreemptionIsNotCountedAsSpeed) {
         {"near the end of the second wait", 4978 + 4900, 40},
         {"at the last spin of the third wait", 2 * 4978 + 4973, 25},
         {"in the first baseline", 4976, 5},
+        {"at the end of the first baseline", 4978, 45},
         {"before the first wait starts", 1, 20},
     };
     for (auto c : cases) {

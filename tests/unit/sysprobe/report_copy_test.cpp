@@ -143,7 +143,7 @@ TEST_F(ReportCopyTest, AFieldThatHoldsASelectionStillGivesTheWholeReport) {
     EXPECT_EQ(sim::ClipboardOwner(), sim::LastDialog());
 }
 
-TEST_F(ReportCopyTest, EmptyLinesAndOddKeyNamesAreCopiedAsShown) {
+TEST_F(ReportCopyTest, EmptyLinesAndOddKeyNamesAreCopiedOneALine) {
     sim::Reset();
     DefineProbeDialog();
     sim::FailVersionQueries();
@@ -153,7 +153,8 @@ TEST_F(ReportCopyTest, EmptyLinesAndOddKeyNamesAreCopiedAsShown) {
     sim::ScriptDisplayModeAnswer(1024, 768, 32, DISP_CHANGE_BADMODE);
     sim::ScriptDisplayModeAnswer(1024, 768, 16, DISP_CHANGE_BADMODE);
     std::string longName(255, 'k');
-    for (const std::string &name : {std::string("\0hidden", 7), longName}) {
+    for (const std::string &name :
+         {std::string("\0hidden", 7), longName, std::string("Two\r\nlines")}) {
         sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
     }
     Run([](HWND dialog) { sim::PostKeyChord(dialog, {VK_CONTROL}, 'C'); });
@@ -168,7 +169,9 @@ TEST_F(ReportCopyTest, EmptyLinesAndOddKeyNamesAreCopiedAsShown) {
                                     "Cl\xE9s Lu Var\xE9no:\r\n"
                                     "  \r\n"
                                     "  " +
-                                        longName + "\r\n");
+                                        longName +
+                                        "\r\n"
+                                        "  Two  lines\r\n"); // each key on a line of its own
 }
 
 TEST_F(ReportCopyTest, AReportLongerThanAnyFixedBufferIsCopiedWhole) {
