@@ -65,9 +65,25 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()
 
-# The programs as files: format, size, imports, resources.
+# The programs as files: format, size, imports, resources, read with pefile (Debian's
+# python3-pefile). The interpreter found first may not see Debian's packages (one of the user's
+# own): the first of it and the system's that can import pefile runs the checks.
+set(PEFILE_PYTHON "")
+foreach(candidate ${Python3_EXECUTABLE} /usr/bin/python3)
+  if(NOT PEFILE_PYTHON AND EXISTS ${candidate})
+    execute_process(COMMAND ${candidate} -c "import pefile" RESULT_VARIABLE pefile_missing
+                    OUTPUT_QUIET ERROR_QUIET)
+    if(pefile_missing EQUAL 0)
+      set(PEFILE_PYTHON ${candidate})
+    endif()
+  endif()
+endforeach()
+if(NOT PEFILE_PYTHON)
+  message(WARNING "no Python interpreter can import pefile: install python3-pefile")
+  set(PEFILE_PYTHON ${Python3_EXECUTABLE}) # the checks then say what is missing
+endif()
 add_test(NAME program_files
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/check_programs.py
+         COMMAND ${PEFILE_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_programs.py
                  --build ${CMAKE_BINARY_DIR} --source ${CMAKE_SOURCE_DIR})
 
 # The same sources give the same bytes in another build folder.

@@ -1,7 +1,8 @@
 // The life of both programs' one modeless dialog, once created.
 #include "common/dialog.h"
 
-int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand) {
+int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand,
+                        MessageFilter filter) {
     HICON icon = LoadIconA(instance, MAKEINTRESOURCE(iconId));
     SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     ShowWindow(dialog, showCommand);
@@ -9,6 +10,9 @@ int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCom
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0)) {
+        if (filter != nullptr && filter(dialog, message)) {
+            continue;
+        }
         if (!IsDialogMessageA(dialog, &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);

@@ -8,7 +8,11 @@
 // message with code 0. True when the message was one of these two.
 bool HandleDialogClosing(HWND dialog, UINT message);
 
+// A program's own look at a message before the dialog's: true when it handled the message.
+typedef bool (*MessageFilter)(HWND dialog, const MSG &message);
+
 // Gives the dialog its large icon, shows it with the start-up show command, paints it, and
-// serves the thread's messages, offering each to the dialog first, until WM_QUIT. Returns the
-// quit message's code.
-int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand);
+// serves the thread's messages, offering each to the filter (if any), then to the dialog,
+// until WM_QUIT. Returns the quit message's code.
+int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand,
+                        MessageFilter filter = nullptr);

@@ -601,6 +601,31 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                             HINSTANCE hInstance, LPVOID lpParam);
 
+// ---- Clipboard, keyboard state and movable memory (the probe's copy of its report) ----
+#define CF_TEXT 1
+#define ERROR_NOT_LOCKED 158L
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_INSERT 0x2D
+#define EM_GETSEL 0x00B0
+
+typedef HANDLE HGLOBAL;
+
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+LPVOID WINAPI GlobalLock(HGLOBAL hMem);
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
+BOOL WINAPI OpenClipboard(HWND hWndNewOwner);
+BOOL WINAPI EmptyClipboard(void);
+HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem);
+BOOL WINAPI CloseClipboard(void);
+SHORT WINAPI GetKeyState(int nVirtKey);
+BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd);
+
 #endif
 
 // The power service's processor record (one per processor), which mingw-w64's headers lack:

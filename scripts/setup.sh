@@ -19,6 +19,13 @@ pkg_installed libgtest-dev || need+=(libgtest-dev)
 pkg_installed fonts-wine || need+=(fonts-wine)
 have wine || need+=(wine)
 pkg_installed wine32:i386 || need+=(wine32:i386)
+# The probe's copy test presses keys through the X server; the fuzzers need clang's libFuzzer;
+# the resource checks read the programs with pefile.
+have xdotool || need+=(xdotool)
+have clang++ || need+=(clang)
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+  need+=(libclang-rt-14-dev)
+pkg_installed python3-pefile || need+=(python3-pefile)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both configurations and runs every test: the unit and
-# conformance tests over the simulation, then the conformance and end-to-end tests under Wine.
+# Installs what is missing, builds the three configurations and runs every test: the unit and
+# conformance tests over the simulation, the conformance and end-to-end tests under Wine, and a
+# few seconds of each fuzzing target (scripts/fuzz.sh runs them for long).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,11 +12,13 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j"$jobs"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j"$jobs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
 
 status=0
 passed=0
 failed=0
-for preset in native win32; do
+for preset in native win32 fuzz; do
   log=$(mktemp)
   ctest --preset "$preset" -j"$jobs" 2>&1 | tee "$log" || status=1
   # "100% tests passed, 0 tests failed out of 42"

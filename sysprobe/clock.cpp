@@ -52,6 +52,31 @@ ULONGLONG ReadCycles() {
     return (static_cast<ULONGLONG>(high) << kHalfShift) | low;
 }
 
+// The performance counter, or 0 where there is none.
+LONGLONG ReadCounter() {
+    LARGE_INTEGER now;
+    now.QuadPart = 0;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+const double kHertzPerMhz = 1000000.0;
+const double kIntLimit = 2147483648.0; // 2^31
+
+// cycles over the time that counts of a counter running at frequency cover, in MHz, truncated
+// toward zero and held within an int.
+int CyclesPerMicrosecond(LONGLONG cycles, LONGLONG counts, LONGLONG frequency) {
+    double mhz = static_cast<double>(cycles) * static_cast<double>(frequency) /
+                 (static_cast<double>(counts) * kHertzPerMhz);
+    if (mhz >= kIntLimit) {
+        return 0x7FFFFFFF;
+    }
+    if (mhz <= -kIntLimit) {
+        return -0x7FFFFFFF - 1;
+    }
+    return static_cast<int>(mhz);
+}
+
 } // namespace
 
 void SpinWaitMs(DWORD ms) {
@@ -74,10 +99,15 @@ void SpinWaitBaseline(DWORD ms) {
     }
 }
 
-ULONGLONG CountCycles(WaitCallback wait, DWORD ms) {
+ULONGLONG CountCycles(WaitCallback wait, DWORD ms, LONGLONG *counts) {
+    // The counter's span holds the cycles' span, preemptions included: a preemption between a
+    // counter reading and a cycle reading can make the figure low, never high.
+    LONGLONG start = ReadCounter();
     ULONGLONG earlier = ReadCycles();
     wait(ms);
     ULONGLONG later = ReadCycles();
+    LONGLONG end = ReadCounter();
+    *counts = static_cast<LONGLONG>(static_cast<ULONGLONG>(end) - static_cast<ULONGLONG>(start));
     return later - earlier;
 }
 
@@ -110,9 +140,12 @@ int MeasureTscMhz(DWORD count, DWORD ms, int threadPriority, DWORD priorityClass
 
     ULONGLONG waitTotal = 0;
     ULONGLONG baselineTotal = 0;
+    ULONGLONG waitCounts = 0;
     for (DWORD pass = 0; pass < count; ++pass) {
-        waitTotal += CountCycles(SpinWaitMs, ms);
-        baselineTotal += CountCycles(SpinWaitBaseline, ms);
+        LONGLONG counts;
+        waitTotal += CountCycles(SpinWaitMs, ms, &counts);
+        waitCounts += static_cast<ULONGLONG>(counts);
+        baselineTotal += CountCycles(SpinWaitBaseline, ms, &counts);
     }
 
     if (threadPriority != THREAD_PRIORITY_ERROR_RETURN) {
@@ -122,6 +155,16 @@ int MeasureTscMhz(DWORD count, DWORD ms, int threadPriority, DWORD priorityClass
         SetPriorityClass(process, savedClass);
     }
 
+    // The wait ends at the first reading at or past its target, and a preemption can come just
+    // before that reading: its cycles are divided by the time that really passed over the same
+    // span, which holds the preparation too, so nothing is subtracted. (Subtracting the
+    // baseline's span as well would let a preemption there shrink the divisor and read high.)
+    LONGLONG counts = static_cast<LONGLONG>(waitCounts);
+    LARGE_INTEGER frequency;
+    if (counts > 0 && QueryPerformanceFrequency(&frequency) && frequency.QuadPart > 0) {
+        return CyclesPerMicrosecond(static_cast<LONGLONG>(waitTotal), counts, frequency.QuadPart);
+    }
+    // No counter to tell the time by: the nominal length, less the preparation's cycles.
     LONGLONG cycles = static_cast<LONGLONG>(waitTotal - baselineTotal);
     cycles /= static_cast<LONGLONG>(count);
     cycles /= static_cast<LONGLONG>(ms);

@@ -55,11 +55,11 @@ DWORD GetInstalledMemoryMb() {
     if (memoryStatusEx != nullptr) {
         MEMORYSTATUSEX status = {};
         status.dwLength = sizeof status;
-        if (!memoryStatusEx(&status)) {
-            return 0;
+        // A failing extended call says nothing about the memory: the plain one still knows.
+        if (memoryStatusEx(&status)) {
+            ULONGLONG units = status.ullTotalPhys / kMemoryUnit;
+            return units > kLargestMemoryCount ? kLargestMemoryCount : static_cast<DWORD>(units);
         }
-        ULONGLONG units = status.ullTotalPhys / kMemoryUnit;
-        return units > kLargestMemoryCount ? kLargestMemoryCount : static_cast<DWORD>(units);
     }
     MEMORYSTATUS status = {};
     status.dwLength = sizeof status;

@@ -5,14 +5,37 @@ namespace {
 
 const char kTitleKeysPath[] = "Software\\Lu Vareno";
 const REGSAM kTitleKeysAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
-// Room for the longest name, its terminator and one byte more.
-const DWORD kNameSlack = 2;
+// The largest block a 32-bit process can hold: an index array must fit in it, and so must its
+// byte count in SIZE_T.
+const SIZE_T kLargestBlock = 0x7FFFFFFF;
+const int kLargestCount = static_cast<int>(kLargestBlock / sizeof(char **));
 
 void *NewBlock(SIZE_T bytes) {
     return HeapAlloc(GetProcessHeap(), 0, bytes);
 }
 void FreeBlock(void *block) {
     HeapFree(GetProcessHeap(), 0, block);
+}
+
+// Names are read in the ANSI code page, but the registry gives the longest one in UTF-16
+// units: one unit takes up to three bytes there (UTF-8; a double-byte code page needs two).
+// A name holds at most 255 units, so no name needs more than kLargestNameBytes.
+const DWORD kLongestNameUnits = 255;
+const DWORD kBytesPerUnit = 3;
+const DWORD kLargestNameBytes = kLongestNameUnits * kBytesPerUnit + 1;
+
+// The bytes that any name of the given length in units takes, with its terminator.
+DWORD NameBufferBytes(DWORD longestUnits) {
+    if (longestUnits > kLongestNameUnits) {
+        longestUnits = kLongestNameUnits;
+    }
+    return longestUnits * kBytesPerUnit + 1;
+}
+
+LONG ReadName(HKEY key, DWORD index, char *text, DWORD bytes) {
+    DWORD length = bytes;
+    FILETIME lastWrite;
+    return RegEnumKeyExA(key, index, text, &length, nullptr, nullptr, nullptr, &lastWrite);
 }
 
 } // namespace
@@ -56,6 +79,9 @@ void StringList::Resize(int n) {
     if (n <= 0) {
         Clear();
         return;
+    }
+    if (n > kLargestCount) {
+        return; // its index array could not exist: the list stays as it is
     }
     char ***index = static_cast<char ***>(NewBlock(static_cast<SIZE_T>(n) * sizeof(char **)));
     if (index == nullptr) {
@@ -117,9 +143,10 @@ bool ListTitleKeys(StringList &list) {
         RegCloseKey(key);
         return false;
     }
-    DWORD bufferLength = longestName + kNameSlack;
+    DWORD bufferLength = NameBufferBytes(longestName);
 
-    list.Allocate(static_cast<int>(subkeys));
+    list.Allocate(subkeys > static_cast<DWORD>(kLargestCount) ? kLargestCount
+                                                              : static_cast<int>(subkeys));
     for (int i = 0; i < list.Count(); ++i) {
         char *text = static_cast<char *>(NewBlock(bufferLength));
         if (text == nullptr) {
@@ -130,27 +157,36 @@ bool ListTitleKeys(StringList &list) {
         list.At(i) = text;
     }
 
-    // At most one call per entry: subkeys added since the count are not listed.
+    // One index an entry at most: subkeys added since the count are not listed. Each name read
+    // goes to the next entry, so a name that cannot be read leaves no gap, and only the names
+    // really read are kept, whatever bytes they hold (a counted name may begin with a zero).
     int entries = list.Count();
-    for (int i = 0; i < entries; ++i) {
-        DWORD length = bufferLength;
-        FILETIME lastWrite;
-        if (RegEnumKeyExA(key, static_cast<DWORD>(i), list.At(i), &length, nullptr, nullptr,
-                          nullptr, &lastWrite) != ERROR_SUCCESS) {
-            break;
+    int read = 0;
+    DWORD entryLength = bufferLength;
+    for (int index = 0; index < entries; ++index) {
+        LONG result = ReadName(key, static_cast<DWORD>(index), list.At(read), entryLength);
+        if (result == ERROR_MORE_DATA && entryLength < kLargestNameBytes) {
+            char *larger = static_cast<char *>(NewBlock(kLargestNameBytes));
+            if (larger != nullptr) {
+                larger[0] = '\0';
+                FreeBlock(list.At(read));
+                list.At(read) = larger;
+                entryLength = kLargestNameBytes;
+                result = ReadName(key, static_cast<DWORD>(index), larger, entryLength);
+            }
+        }
+        if (result == ERROR_SUCCESS) {
+            ++read;
+            entryLength = bufferLength;
+        } else if (result != ERROR_MORE_DATA) {
+            break; // no more subkeys, or the key itself is gone
         }
     }
     RegCloseKey(key);
 
-    // Entries the enumeration never reached still hold the empty text.
-    for (int first = 0; first < entries; ++first) {
-        if (list.At(first)[0] == '\0') {
-            for (int i = first; i < entries; ++i) {
-                FreeBlock(list.At(i));
-            }
-            list.Resize(first);
-            break;
-        }
+    for (int i = read; i < entries; ++i) {
+        FreeBlock(list.At(i));
     }
+    list.Resize(read);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "common/dialog.h"
 #include "sysprobe/clock.h"
 #include "sysprobe/hardware.h"
+#include "sysprobe/report_copy.h"
 #include "sysprobe/resource.h"
 #include "sysprobe/title_keys.h"
 #include "sysprobe/version.h"
@@ -90,5 +91,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (probeDialog == nullptr) {
         return 0;
     }
-    return ShowDialogUntilQuit(programInstance, probeDialog, IDI_PROBE, showCommand);
+    return ShowDialogUntilQuit(programInstance, probeDialog, IDI_PROBE, showCommand, HandleCopyKey);
 }

@@ -117,7 +117,8 @@ class ProgramFile(unittest.TestCase):
     def test_version_resource(self, name, expected, image, path):
         version = project_version()
         language = expected["template"]["language"]
-        strings = pe.parse_version_strings(self.resource(image, pe.RT_VERSION, 1, language))
+        self.resource(image, pe.RT_VERSION, 1, language)  # the one version resource is there
+        strings = image.version_strings()
         table = "%04X04E4" % language
         self.assertEqual(strings.get((table, "CompanyName")), COMPANY)
         self.assertEqual(strings.get((table, "FileDescription")), expected["description"])

@@ -1,6 +1,14 @@
-"""Reads what the tests check in a PE32 file: headers, imports and resources."""
+"""Reads what the tests check in a PE32 file: headers, imports and resources, through pefile
+(Debian's python3-pefile); and the resource formats pefile leaves as bytes: dialog templates and
+icon groups."""
 
 import struct
+
+try:
+    import pefile
+except ImportError:  # pragma: no cover - a machine without the package
+    raise SystemExit("the resource checks need pefile: install python3-pefile "
+                     "(scripts/setup.sh does), or run them with an interpreter that sees it")
 
 RT_ICON = 3
 RT_DIALOG = 5
@@ -9,105 +17,69 @@ RT_VERSION = 16
 RT_MANIFEST = 24
 
 
+def _name(entry):
+    """A resource directory entry's number, or its name for a named entry."""
+    return entry.id if entry.name is None else str(entry.name)
+
+
 class PeFile:
     def __init__(self, path):
-        with open(path, "rb") as f:
-            self.data = f.read()
-        d = self.data
-        if d[:2] != b"MZ":
-            raise ValueError("not an MZ file")
-        pe = struct.unpack_from("<I", d, 0x3C)[0]
-        if d[pe:pe + 4] != b"PE\0\0":
-            raise ValueError("no PE signature")
-        (self.machine, sections, self.timestamp, _, _, optional_size,
-         self.characteristics) = struct.unpack_from("<HHIIIHH", d, pe + 4)
-        optional = pe + 24
-        self.magic = struct.unpack_from("<H", d, optional)[0]
-        self.subsystem = struct.unpack_from("<H", d, optional + 68)[0]
-        directories = struct.unpack_from("<I", d, optional + 92)[0]
-        self.directories = [struct.unpack_from("<II", d, optional + 96 + 8 * i)
-                            for i in range(directories)]
-        self.sections = []
-        table = optional + optional_size
-        for i in range(sections):
-            name, vsize, vaddr, rsize, raddr = struct.unpack_from("<8sIIII", d, table + 40 * i)
-            self.sections.append((name.rstrip(b"\0").decode(), vaddr, max(vsize, rsize), raddr))
-
-    def offset(self, rva):
-        for _, vaddr, size, raddr in self.sections:
-            if vaddr <= rva < vaddr + size:
-                return rva - vaddr + raddr
-        raise ValueError("address 0x%x is in no section" % rva)
-
-    def cstring(self, rva):
-        start = self.offset(rva)
-        return self.data[start:self.data.index(b"\0", start)].decode("latin-1")
+        self.image = pefile.PE(path)
+        self.machine = self.image.FILE_HEADER.Machine
+        self.timestamp = self.image.FILE_HEADER.TimeDateStamp
+        self.characteristics = self.image.FILE_HEADER.Characteristics
+        self.magic = self.image.OPTIONAL_HEADER.Magic
+        self.subsystem = self.image.OPTIONAL_HEADER.Subsystem
 
     def imports(self):
-        """{dll name: [function names]} from the import directory."""
-        rva, _ = self.directories[1]
+        """{dll name: [function names]} from the import directory ("#N" for an ordinal)."""
         result = {}
-        entry = self.offset(rva)
-        while True:
-            lookup, _, _, name, thunks = struct.unpack_from("<IIIII", self.data, entry)
-            if name == 0:
-                return result
-            functions = []
-            table = self.offset(lookup or thunks)
-            while True:
-                thunk = struct.unpack_from("<I", self.data, table)[0]
-                if thunk == 0:
-                    break
-                if thunk & 0x80000000:
-                    functions.append("#%d" % (thunk & 0xFFFF))
-                else:
-                    functions.append(self.cstring(thunk + 2))
-                table += 4
-            result[self.cstring(name)] = functions
-            entry += 20
+        for entry in getattr(self.image, "DIRECTORY_ENTRY_IMPORT", []):
+            result[entry.dll.decode("latin-1")] = [
+                imp.name.decode("latin-1") if imp.name else "#%d" % imp.ordinal
+                for imp in entry.imports]
+        return result
+
+    def _resource_tree(self):
+        return getattr(self.image, "DIRECTORY_ENTRY_RESOURCE", None)
 
     def resources(self):
         """{(type, name, language): bytes}; names are numbers, or strings for named entries."""
-        rva, _ = self.directories[2]
-        if rva == 0:
-            return {}
-        base = self.offset(rva)
         found = {}
-
-        def entries(table):
-            named, numbered = struct.unpack_from("<HH", self.data, base + table + 12)
-            for i in range(named + numbered):
-                ident, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
-                if ident & 0x80000000:
-                    at = base + (ident & 0x7FFFFFFF)
-                    length = struct.unpack_from("<H", self.data, at)[0]
-                    ident = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-                yield ident, target
-
-        for kind, types in entries(0):
-            for name, names in entries(types & 0x7FFFFFFF):
-                for language, leaf in entries(names & 0x7FFFFFFF):
-                    data_rva, size = struct.unpack_from("<II", self.data, base + leaf)
-                    start = self.offset(data_rva)
-                    found[(kind, name, language)] = self.data[start:start + size]
+        root = self._resource_tree()
+        for kind in root.entries if root else []:
+            for name in kind.directory.entries:
+                for language in name.directory.entries:
+                    leaf = language.data.struct
+                    found[(_name(kind), _name(name), language.id)] = self.image.get_data(
+                        leaf.OffsetToData, leaf.Size)
         return found
 
     def resource_timestamps(self):
         """The time stamp of every resource directory table."""
-        rva, _ = self.directories[2]
-        base = self.offset(rva)
         stamps = []
 
-        def walk(table):
-            stamps.append(struct.unpack_from("<I", self.data, base + table + 4)[0])
-            named, numbered = struct.unpack_from("<HH", self.data, base + table + 12)
-            for i in range(named + numbered):
-                _, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
-                if target & 0x80000000:
-                    walk(target & 0x7FFFFFFF)
+        def walk(directory):
+            stamps.append(directory.struct.TimeDateStamp)
+            for entry in directory.entries:
+                if hasattr(entry, "directory"):
+                    walk(entry.directory)
 
-        walk(0)
+        root = self._resource_tree()
+        if root:
+            walk(root)
         return stamps
+
+    def version_strings(self):
+        """The StringFileInfo values of the version resource: {(table, key): text}."""
+        values = {}
+        for info in getattr(self.image, "FileInfo", [[]])[0]:
+            if info.Key != b"StringFileInfo":
+                continue
+            for table in info.StringTable:
+                for key, value in table.entries.items():
+                    values[(table.LangID.decode(), key.decode())] = value.decode()
+        return values
 
 
 def _utf16z(data, at):
@@ -172,34 +144,3 @@ def parse_group_icon(data):
         width, height, _, _, _, bits, _, _ = struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i)
         images.append((width or 256, height or 256, bits))
     return images
-
-
-def _version_node(data, at):
-    """One node of a version resource: (key, value bytes, children)."""
-    length, value_length, kind = struct.unpack_from("<HHH", data, at)
-    key, after = _utf16z(data, at + 6)
-    after = (after + 3) & ~3
-    value_bytes = 2 * value_length if kind == 1 else value_length
-    value = data[after:after + value_bytes]
-    children = []
-    child = (after + value_bytes + 3) & ~3
-    while child < at + length:
-        children.append(_version_node(data, child))
-        child_length = struct.unpack_from("<H", data, child)[0]
-        if child_length == 0:
-            break
-        child = (child + child_length + 3) & ~3
-    return key, value, children
-
-
-def parse_version_strings(data):
-    """The StringFileInfo values of a version resource: {(table, key): text}."""
-    _, _, children = _version_node(data, 0)
-    values = {}
-    for key, _, tables in children:
-        if key != "StringFileInfo":
-            continue
-        for table, _, strings in tables:
-            for name, value, _ in strings:
-                values[(table, name)] = value.decode("utf-16-le").rstrip("\0")
-    return values

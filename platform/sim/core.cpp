@@ -9,12 +9,15 @@ namespace {
 std::vector<std::string> faults;
 std::vector<Call> calls;
 DWORD lastError = 0;
+void (*callHook)(const Call &) = nullptr;
+bool inCallHook = false;
 
 } // namespace
 
 void Reset() {
     faults.clear();
     calls.clear();
+    callHook = nullptr;
     ResetLastError();
     ResetHeap();
     ResetVersion();
@@ -23,6 +26,8 @@ void Reset() {
     ResetClock();
     ResetWindows();
     ResetHardware();
+    ResetCodePage();
+    ResetClipboard();
 }
 
 void Fault(const std::string &what) {
@@ -38,6 +43,15 @@ const std::vector<Call> &Calls() {
 void LogCall(const std::string &name, const std::string &args) {
     BeforeFileCall(name);
     calls.push_back({name, args});
+    // The hook acts before the call does its work; calls the hook makes do not call it again.
+    if (callHook != nullptr && !inCallHook) {
+        inCallHook = true;
+        callHook(calls.back());
+        inCallHook = false;
+    }
+}
+void OnCall(void (*hook)(const Call &call)) {
+    callHook = hook;
 }
 void ClearCalls() {
     calls.clear();

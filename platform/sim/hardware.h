@@ -50,6 +50,10 @@ void FailSetThreadPriority(bool on);
 // 3,579,545 counts a second, 36 a read.
 void SetPerformanceCounter(LONGLONG frequency, LONGLONG countsPerRead);
 int PerformanceCounterReads();
+// The thread is preempted for ms just before the read-th reading of the performance counter
+// since Reset (from 1), as on a busy machine: virtual time stands still, but both counters run
+// on through the preemption. Preemptions add up.
+void PreemptBeforeCounterRead(int read, DWORD ms);
 // The time-stamp counter: whether the processor has one, and the clock it runs at with
 // virtual time (at Reset: present, 2,000 MHz). Reading a missing one is a fault.
 void SetTimeStampCounter(bool present, ULONGLONG mhz);

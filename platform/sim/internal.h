@@ -21,6 +21,17 @@ void ResetLibraries();
 void ResetMachine();
 void ResetLastError();
 
+// ---- Clipboard and keyboard ----
+void ResetClipboard();
+// The clipboard's text as a control of the system puts it there (an edit control copying its
+// selection): the data is the system's own, not a block of the program.
+void PutSystemClipboardText(HWND window, const std::string &text);
+
+// ---- ANSI code page ----
+void ResetCodePage();
+// The UTF-16 units a name in the current ANSI code page holds, as the system counts lengths.
+DWORD Utf16Units(const std::string &ansi);
+
 // Case folding for names: ASCII letters and the Windows-1252 accented letters, as the
 // registry and the file system compare names.
 std::string FoldName(const std::string &name);

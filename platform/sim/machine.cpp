@@ -30,6 +30,9 @@ LONGLONG frequency;
 LONGLONG countsPerRead;
 ULONGLONG countsFromReads; // how far reads have moved the counter beyond virtual time
 int counterReads;
+// Time the thread spent off the processor: both counters run on through it.
+ULONGLONG preemptedMs;
+std::vector<std::pair<int, DWORD>> preemptions; // before which read, for how long
 
 bool hasTimeStampCounter;
 ULONGLONG processorMhz;
@@ -38,14 +41,19 @@ std::deque<ULONGLONG> tscScript;
 std::vector<TimeStampRead> tscReads;
 
 // The counter's value: virtual milliseconds and the counts reads added.
+ULONGLONG Elapsed() {
+    return Now() + preemptedMs;
+}
+
 ULONGLONG Counts() {
-    unsigned __int128 fromTime = static_cast<unsigned __int128>(Now()) * frequency / kMsPerSecond;
+    unsigned __int128 fromTime =
+        static_cast<unsigned __int128>(Elapsed()) * frequency / kMsPerSecond;
     return static_cast<ULONGLONG>(fromTime) + countsFromReads;
 }
 
 // The time-stamp counter running at processorMhz from time zero.
 ULONGLONG Cycles() {
-    unsigned __int128 microseconds = static_cast<unsigned __int128>(Now()) * kMicrosecondsPerMs;
+    unsigned __int128 microseconds = static_cast<unsigned __int128>(Elapsed()) * kMicrosecondsPerMs;
     unsigned __int128 cycles = microseconds * processorMhz;
     if (frequency > 0) {
         cycles += static_cast<unsigned __int128>(countsFromReads) * kMicrosecondsPerSecond *
@@ -113,6 +121,8 @@ void ResetMachine() {
     countsPerRead = 36;
     countsFromReads = 0;
     counterReads = 0;
+    preemptedMs = 0;
+    preemptions.clear();
     hasTimeStampCounter = true;
     processorMhz = 2000;
     tscScripted = false;
@@ -164,6 +174,10 @@ void SetPerformanceCounter(LONGLONG counts, LONGLONG perRead) {
 
 int PerformanceCounterReads() {
     return counterReads;
+}
+
+void PreemptBeforeCounterRead(int read, DWORD ms) {
+    preemptions.push_back({read, ms});
 }
 
 void SetTimeStampCounter(bool present, ULONGLONG mhz) {
@@ -258,6 +272,11 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *value) {
 // Not logged: a spin reads it thousands of times. PerformanceCounterReads counts them.
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *value) {
     ++counterReads;
+    for (const auto &preemption : preemptions) {
+        if (preemption.first == counterReads) {
+            preemptedMs += preemption.second;
+        }
+    }
     if (frequency == 0) {
         value->QuadPart = 0;
         return FALSE;

@@ -564,7 +564,7 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
     }
     DWORD longestName = 0;
     for (auto &sub : node->subkeys) {
-        longestName = std::max<DWORD>(longestName, static_cast<DWORD>(sub->name.size()));
+        longestName = std::max<DWORD>(longestName, Utf16Units(sub->name)); // in UTF-16 units
     }
     DWORD longestValueName = 0;
     DWORD longestValue = 0;

@@ -203,6 +203,38 @@ struct MessageBoxCall {
 void ScriptMessageBoxAnswer(int answer);
 const std::vector<MessageBoxCall> &MessageBoxes();
 
+// ---- Acting between calls ----
+// Called with each logged call as it is made, before it does its work, so that a test can
+// change the machine between two calls of the program (another process at work); null for
+// none. Calls that the hook itself makes do not call it again.
+void OnCall(void (*hook)(const Call &call));
+
+// ---- Clipboard, keyboard and movable memory ----
+// What the clipboard holds as CF_TEXT: up to its first zero byte, or every byte of the block.
+bool HasClipboardText();
+std::string ClipboardText();
+std::string ClipboardBytes();
+HWND ClipboardOwner(); // the window that emptied it last
+bool IsClipboardOpen();
+// Another program has the clipboard open: OpenClipboard fails.
+void HoldClipboardElsewhere(bool on);
+void FailSetClipboardData(bool on);
+void FailGlobalAllocation(bool on);
+// GlobalAlloc blocks that are still the program's (neither freed nor handed to the clipboard),
+// and blocks left locked.
+int LiveGlobalBlocks();
+int LockedGlobalBlocks();
+// Keys pressed together as a person does: WM_KEYDOWN for each held key in order, then for the
+// key, then WM_KEYUP in reverse. While each message is handled, GetKeyState reports the keys
+// down at the time it was posted.
+void PostKeyChord(HWND window, const std::vector<WPARAM> &held, WPARAM key);
+
+// ---- ANSI code page ----
+// The code page the "A" calls' bytes are in: 1252 (at Reset), 932 (Shift-JIS) or 65001
+// (UTF-8). Names are stored as those bytes; where the system counts a name's length, as
+// RegQueryInfoKeyA does for the longest subkey name, it counts UTF-16 units, not bytes.
+void SetAnsiCodePage(UINT codePage);
+
 } // namespace sim
 
 #include "platform/sim/hardware.h"

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace sim {
 namespace {
@@ -36,7 +37,14 @@ struct Window {
 
 std::map<int, std::vector<ControlSpec>> templates;
 std::vector<std::unique_ptr<Window>> windows;
-std::deque<MSG> queue;
+// Each queued message with the keys that were down when it was posted.
+struct Queued {
+    MSG msg;
+    std::set<WPARAM> keysDown;
+};
+std::deque<Queued> queue;
+std::set<WPARAM> postingKeysDown; // as Post records them
+std::set<WPARAM> keysDown;        // as GetKeyState reports them, for the message being handled
 bool quitPosted = false;
 int quitCode = 0;
 bool dialogCreationFails = false;
@@ -92,6 +100,41 @@ bool IsClass(const Control &control, const char *name) {
     return SameName(control.layout.className, name);
 }
 
+bool IsKeyDown(WPARAM key) {
+    return keysDown.count(key) != 0;
+}
+
+// An edit control's selection as start and end, in order and within its text.
+std::pair<int, int> Selection(const Control &control) {
+    int length = static_cast<int>(control.text.size());
+    int start = control.editSelection.first;
+    int end = control.editSelection.second;
+    if (start < 0) {
+        return {length, length}; // no selection: the caret at the end
+    }
+    if (end < 0 || end > length) {
+        end = length;
+    }
+    start = std::min(start, length);
+    return start <= end ? std::make_pair(start, end) : std::make_pair(end, start);
+}
+
+// The edit control's own copy gesture: Ctrl+C or Ctrl+Insert puts its selection, if any, on
+// the clipboard, and with no selection does nothing.
+void EditKeyDown(Control &control, WPARAM key) {
+    bool copy = IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_MENU) && (key == 'C' || key == VK_INSERT);
+    if (!copy) {
+        return;
+    }
+    std::pair<int, int> selection = Selection(control);
+    if (selection.first == selection.second) {
+        return;
+    }
+    PutSystemClipboardText(
+        control.window, control.text.substr(selection.first, selection.second - selection.first) +
+                            std::string(1, '\0'));
+}
+
 // A list box with LBS_SORT places a new line before the first line that sorts after it,
 // comparing without case.
 int InsertSorted(std::vector<std::string> &items, const std::string &text) {
@@ -128,6 +171,25 @@ LRESULT ControlMessage(Window *owner, Control &control, UINT message, WPARAM wPa
     case EM_SETSEL:
         if (IsClass(control, "EDIT")) {
             control.editSelection = {static_cast<int>(wParam), static_cast<int>(lParam)};
+        }
+        return 0;
+    case EM_GETSEL: {
+        if (!IsClass(control, "EDIT")) {
+            return 0;
+        }
+        std::pair<int, int> selection = Selection(control);
+        if (wParam != 0) {
+            *reinterpret_cast<DWORD *>(wParam) = static_cast<DWORD>(selection.first);
+        }
+        if (lParam != 0) {
+            *reinterpret_cast<DWORD *>(lParam) = static_cast<DWORD>(selection.second);
+        }
+        return static_cast<LRESULT>(static_cast<DWORD>(selection.first) |
+                                    (static_cast<DWORD>(selection.second) << 16));
+    }
+    case WM_KEYDOWN:
+        if (IsClass(control, "EDIT")) {
+            EditKeyDown(control, wParam);
         }
         return 0;
     case LB_ADDSTRING: {
@@ -183,7 +245,7 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    queue.push_back(msg);
+    queue.push_back({msg, postingKeysDown});
 }
 
 void Destroy(Window *window) {
@@ -201,6 +263,8 @@ void ResetWindows() {
     templates.clear();
     windows.clear();
     queue.clear();
+    postingKeysDown.clear();
+    keysDown.clear();
     quitPosted = false;
     quitCode = 0;
     dialogCreationFails = false;
@@ -281,6 +345,20 @@ int FocusedControl(HWND dialog) {
 void PostKey(HWND window, WPARAM key) {
     Post(window, WM_KEYDOWN, key, 0);
     Post(window, WM_KEYUP, key, 0);
+}
+void PostKeyChord(HWND window, const std::vector<WPARAM> &held, WPARAM key) {
+    for (WPARAM down : held) {
+        postingKeysDown.insert(down);
+        Post(window, WM_KEYDOWN, down, 0);
+    }
+    postingKeysDown.insert(key);
+    Post(window, WM_KEYDOWN, key, 0);
+    postingKeysDown.erase(key);
+    Post(window, WM_KEYUP, key, 0);
+    for (auto up = held.rbegin(); up != held.rend(); ++up) {
+        postingKeysDown.erase(*up);
+        Post(window, WM_KEYUP, *up, 0);
+    }
 }
 void PostClose(HWND window) {
     Post(window, WM_CLOSE, 0, 0);
@@ -430,7 +508,8 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
         idleHook(LastDialog());
     }
     if (!queue.empty()) {
-        *msg = queue.front();
+        *msg = queue.front().msg;
+        keysDown = queue.front().keysDown;
         queue.pop_front();
         LogCall("GetMessageA", Hex(msg->message));
         return TRUE;
@@ -548,4 +627,15 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, i
     HWND handle = control.window;
     windows.push_back(std::move(window));
     return handle;
+}
+
+SHORT WINAPI GetKeyState(int key) {
+    LogCall("GetKeyState", Hex(static_cast<unsigned>(key)));
+    return IsKeyDown(static_cast<WPARAM>(key)) ? static_cast<SHORT>(-0x8000) : 0;
+}
+
+BOOL WINAPI IsChild(HWND parent, HWND child) {
+    Window *owner = nullptr;
+    Control *control = FindControlByHandle(child, &owner);
+    return control != nullptr && owner->handle == parent ? TRUE : FALSE;
 }

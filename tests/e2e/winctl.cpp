@@ -28,6 +28,13 @@
 //   key NAME               posts a key press (enter, escape, tab, space or a virtual-key number) to
 //                          the focused control, where the target's dialog loop sees it
 //   close                  posts WM_CLOSE to the target
+//   selecttext CONTROL START END
+//                          selects characters START to END of an edit control (EM_SETSEL; END -1:
+//                          to the end), as a drag of the mouse would
+//   clipboard              what the clipboard holds as text: "text_hex", the CF_TEXT bytes before
+//                          their terminator in hex, and "unicode", the CF_UNICODETEXT that Windows
+//                          derives (UTF-8); null where the format is missing
+//   emptyclipboard         empties the clipboard
 //   move X Y               moves the target's top-left corner to this screen position (pixels)
 //   exists                 whether the target window still exists
 //   gone [MS]              waits until the target window has been destroyed
@@ -422,6 +429,9 @@ class Session {
     bool Click(const Words &a, Json *out);
     bool Key(const Words &a, Json *out);
     bool Close(const Words &a, Json *out);
+    bool SelectText(const Words &a, Json *out);
+    bool Clipboard(const Words &a, Json *out);
+    bool EmptyTheClipboard(const Words &a, Json *out);
     bool Move(const Words &a, Json *out);
     bool Exists(const Words &a, Json *out);
     bool Gone(const Words &a, Json *out);
@@ -435,14 +445,25 @@ class Session {
 };
 
 const Session::Command Session::kCommands[] = {
-    {L"wait", 1, 2, false, &Session::Wait},        {L"msgbox", 1, 2, true, &Session::Box},
-    {L"font", 2, 5, false, &Session::Font},        {L"info", 0, 0, true, &Session::Info},
-    {L"controls", 0, 0, true, &Session::Controls}, {L"text", 1, 1, true, &Session::Text},
-    {L"items", 1, 1, true, &Session::Items},       {L"select", 2, 2, true, &Session::Select},
-    {L"focus", 0, 0, true, &Session::Focus},       {L"click", 1, 1, true, &Session::Click},
-    {L"key", 1, 1, true, &Session::Key},           {L"close", 0, 0, true, &Session::Close},
-    {L"exists", 0, 0, true, &Session::Exists},     {L"gone", 0, 1, true, &Session::Gone},
-    {L"sleep", 1, 1, false, &Session::Pause},      {L"move", 2, 2, true, &Session::Move},
+    {L"wait", 1, 2, false, &Session::Wait},
+    {L"msgbox", 1, 2, true, &Session::Box},
+    {L"font", 2, 5, false, &Session::Font},
+    {L"info", 0, 0, true, &Session::Info},
+    {L"controls", 0, 0, true, &Session::Controls},
+    {L"text", 1, 1, true, &Session::Text},
+    {L"items", 1, 1, true, &Session::Items},
+    {L"select", 2, 2, true, &Session::Select},
+    {L"focus", 0, 0, true, &Session::Focus},
+    {L"click", 1, 1, true, &Session::Click},
+    {L"key", 1, 1, true, &Session::Key},
+    {L"close", 0, 0, true, &Session::Close},
+    {L"exists", 0, 0, true, &Session::Exists},
+    {L"gone", 0, 1, true, &Session::Gone},
+    {L"sleep", 1, 1, false, &Session::Pause},
+    {L"move", 2, 2, true, &Session::Move},
+    {L"selecttext", 3, 3, true, &Session::SelectText},
+    {L"clipboard", 0, 0, false, &Session::Clipboard},
+    {L"emptyclipboard", 0, 0, false, &Session::EmptyTheClipboard},
 };
 
 bool Session::Run(const Words &words) {
@@ -714,6 +735,73 @@ bool Session::Close(const Words &, Json *out) {
         return Fail(out, "cannot post");
     out->Raw("hwnd", Handle(target_));
     return true;
+}
+
+bool Session::SelectText(const Words &a, Json *out) {
+    HWND edit = Control(a[0]);
+    long start = 0, end = 0;
+    if (!edit)
+        return Fail(out, "no such control");
+    if (!ParseInt(a[1], &start) || !ParseInt(a[2], &end))
+        return Fail(out, "bad selection");
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(edit, EM_SETSEL, (WPARAM)start, (LPARAM)end, SMTO_ABORTIFHUNG,
+                        kMessageTimeoutMs, &result);
+    DWORD from = 0, to = 0;
+    SendMessageTimeoutW(edit, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &result);
+    from = LOWORD(result);
+    to = HIWORD(result);
+    out->Int("id", ControlId(edit)).Int("start", from).Int("end", to);
+    return true;
+}
+
+// The clipboard may be held for a moment by its owner: a few tries before giving up.
+bool OpenTheClipboard() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (OpenClipboard(nullptr))
+            return true;
+        Sleep(kPollMs);
+    }
+    return false;
+}
+
+bool Session::Clipboard(const Words &, Json *out) {
+    if (!OpenTheClipboard())
+        return Fail(out, "cannot open the clipboard");
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    const char *bytes = ansi ? (const char *)GlobalLock(ansi) : nullptr;
+    if (bytes) {
+        std::string hex;
+        SIZE_T size = GlobalSize(ansi);
+        for (SIZE_T i = 0; i < size && bytes[i] != '\0'; ++i) {
+            char pair[4];
+            snprintf(pair, sizeof pair, "%02x", (unsigned char)bytes[i]);
+            hex += pair;
+        }
+        out->Raw("text_hex", Quote(hex));
+        GlobalUnlock(ansi);
+    } else {
+        out->Raw("text_hex", "null");
+    }
+    HANDLE wide = GetClipboardData(CF_UNICODETEXT);
+    const wchar_t *text = wide ? (const wchar_t *)GlobalLock(wide) : nullptr;
+    if (text) {
+        out->Str("unicode", text);
+        GlobalUnlock(wide);
+    } else {
+        out->Raw("unicode", "null");
+    }
+    out->Raw("owner", Handle(GetClipboardOwner()));
+    CloseClipboard();
+    return true;
+}
+
+bool Session::EmptyTheClipboard(const Words &, Json *out) {
+    if (!OpenTheClipboard())
+        return Fail(out, "cannot open the clipboard");
+    bool emptied = EmptyClipboard() != 0;
+    CloseClipboard();
+    return emptied || Fail(out, "cannot empty the clipboard");
 }
 
 // Moves the target window's top-left corner to the given screen position, in pixels.

@@ -23,8 +23,22 @@ std::vector<ULONGLONG> Joined(const std::vector<std::vector<ULONGLONG>> &passes)
     return all;
 }
 
-// One measurement of 50 ms that comes out at exactly mhz, positive or negative.
+// A performance counter of one count a microsecond that moves one count a read. A wait of
+// ms then spans ms x 1000 + 2 counts from the reading before it to the one after it: its
+// target, its start reading and the one after the cycles.
+void UseMicrosecondCounter() {
+    sim::SetPerformanceCounter(1000000, 1);
+}
+const ULONGLONG kWaitMicroseconds = 50002; // for 50 ms
+
+// One measurement of 50 ms over that counter that comes out at exactly mhz.
 std::vector<ULONGLONG> MeasurementOf(int mhz) {
+    return Pass(static_cast<ULONGLONG>(mhz) * kWaitMicroseconds, 0);
+}
+
+// One measurement of 50 ms without a performance counter that comes out at exactly mhz,
+// positive or negative: the baseline's cycles are subtracted, the rest divided by 50,000.
+std::vector<ULONGLONG> NominalMeasurementOf(int mhz) {
     const ULONGLONG cycles = static_cast<ULONGLONG>(mhz < 0 ? -mhz : mhz) * 50000;
     return mhz < 0 ? Pass(0, cycles) : Pass(cycles, 0);
 }
@@ -33,6 +47,7 @@ class ClockTest : public ProbeTest {
   protected:
     void SetUp() override {
         ProbeTest::SetUp();
+        UseMicrosecondCounter();
         // A class other than the default, so that restoring it is seen.
         SetPriorityClass(GetCurrentProcess(), kPriorityClassAtStart);
         sim::ClearCalls();
@@ -72,6 +87,7 @@ TEST_F(ClockTest, WithoutAnAnswerTheClockIsMeasuredAndTheLibraryFreedFirst) {
     for (auto c : cases) {
         SCOPED_TRACE(c.name);
         sim::Reset();
+        UseMicrosecondCounter();
         c.machine();
         sim::ScriptTimeStampReadings(
             Joined({MeasurementOf(1500), MeasurementOf(1500), MeasurementOf(1500)}));
@@ -112,14 +128,47 @@ TEST_F(ClockTest, TheAverageIsASignedSumDividedByThreeTowardZero) {
         SCOPED_TRACE(std::to_string(c.m1) + " " + std::to_string(c.m2) + " " +
                      std::to_string(c.m3));
         sim::Reset();
+        sim::SetPerformanceCounter(0, 1);
         sim::RemoveLibrary("powrprof.dll");
-        sim::ScriptTimeStampReadings(
-            Joined({MeasurementOf(c.m1), MeasurementOf(c.m2), MeasurementOf(c.m3)}));
+        sim::ScriptTimeStampReadings(Joined(
+            {NominalMeasurementOf(c.m1), NominalMeasurementOf(c.m2), NominalMeasurementOf(c.m3)}));
         EXPECT_EQ(MeasureProcessorMhz(), c.expected);
     }
 }
 
-TEST_F(ClockTest, CyclesAreDividedByCountThenMsThenAThousandTowardZero) {
+TEST_F(ClockTest, TheWaitsCyclesAreDividedByTheTimeThatReallyPassedTowardZero) {
+    const ULONGLONG us = kWaitMicroseconds;
+    struct {
+        const char *name;
+        DWORD count;
+        std::vector<ULONGLONG> readings;
+        int expected;
+    } cases[] = {
+        {"exactly 2,000 MHz: the baseline's span counts for nothing", 1, Pass(2000 * us, 4001),
+         2000},
+        {"one cycle short", 1, Pass(2000 * us - 1, 0), 1999},
+        {"two passes: their cycles over their time", 2,
+         Joined({Pass(1000 * us, 7), Pass(3000 * us, 9)}), 2000},
+        {"no cycles", 1, Pass(0, 5), 0},
+        {"too fast to show: the largest int", 1, Pass(1ull << 62, 0), 0x7FFFFFFF},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        UseMicrosecondCounter();
+        sim::ScriptTimeStampReadings(c.readings);
+        EXPECT_EQ(
+            MeasureTscMhz(c.count, 50, THREAD_PRIORITY_TIME_CRITICAL, REALTIME_PRIORITY_CLASS),
+            c.expected);
+        ASSERT_EQ(sim::TimeStampReads().size(), c.readings.size());
+        for (const sim::TimeStampRead &read : sim::TimeStampReads()) {
+            EXPECT_EQ(read.priorityClass, static_cast<DWORD>(REALTIME_PRIORITY_CLASS));
+            EXPECT_EQ(read.threadPriority, THREAD_PRIORITY_TIME_CRITICAL);
+        }
+    }
+}
+
+TEST_F(ClockTest, WithoutAPerformanceCounterCyclesAreDividedByCountThenMsThenAThousand) {
     struct {
         const char *name;
         DWORD count, ms;
@@ -138,15 +187,39 @@ TEST_F(ClockTest, CyclesAreDividedByCountThenMsThenAThousandTowardZero) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         sim::Reset();
+        sim::SetPerformanceCounter(0, 1);
         sim::ScriptTimeStampReadings(c.readings);
         EXPECT_EQ(
             MeasureTscMhz(c.count, c.ms, THREAD_PRIORITY_TIME_CRITICAL, REALTIME_PRIORITY_CLASS),
             c.expected);
-        ASSERT_EQ(sim::TimeStampReads().size(), c.readings.size());
-        for (const sim::TimeStampRead &read : sim::TimeStampReads()) {
-            EXPECT_EQ(read.priorityClass, static_cast<DWORD>(REALTIME_PRIORITY_CLASS));
-            EXPECT_EQ(read.threadPriority, THREAD_PRIORITY_TIME_CRITICAL);
-        }
+    }
+}
+
+TEST_F(ClockTest, APreemptionIsNotCountedAsSpeed) {
+    // At the reset counter (3,579,545 Hz, 36 counts a read) one measurement reads the counter
+    // 4,978 times: before the wait, its start, 4,971 spins, after it; then four around the
+    // baseline.
+    struct {
+        const char *name;
+        int read;
+        DWORD ms;
+    } cases[] = {
+        {"near the end of the first wait", 4500, 10},
+        {"near the end of the second wait", 4978 + 4900, 40},
+        {"at the last spin of the third wait", 2 * 4978 + 4973, 25},
+        {"in the first baseline", 4976, 5},
+        {"at the end of the first baseline", 4978, 45},
+        {"before the first wait starts", 1, 20},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        sim::RemoveLibrary("powrprof.dll");
+        sim::SetTimeStampCounter(true, 2000);
+        sim::PreemptBeforeCounterRead(c.read, c.ms);
+        int measured = MeasureProcessorMhz();
+        EXPECT_LE(measured, 2000);
+        EXPECT_GE(measured, 1990);
     }
 }
 
@@ -214,10 +287,11 @@ TEST_F(ClockTest, PrioritiesAreRaisedClassFirstAndRestoredInReverse) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         sim::Reset();
+        UseMicrosecondCounter();
         SetPriorityClass(GetCurrentProcess(), kPriorityClassAtStart);
         sim::ClearCalls();
         c.machine();
-        sim::ScriptTimeStampReadings(Pass(100000000, 0));
+        sim::ScriptTimeStampReadings(MeasurementOf(2000));
         EXPECT_EQ(MeasureTscMhz(1, 50, THREAD_PRIORITY_TIME_CRITICAL, REALTIME_PRIORITY_CLASS),
                   2000);
         EXPECT_EQ(PriorityCalls(), c.calls);
@@ -231,7 +305,7 @@ TEST_F(ClockTest, PrioritiesAreRaisedClassFirstAndRestoredInReverse) {
 }
 
 TEST_F(ClockTest, LeftPrioritiesAreNotTouched) {
-    sim::ScriptTimeStampReadings(Pass(100000000, 0));
+    sim::ScriptTimeStampReadings(MeasurementOf(2000));
     EXPECT_EQ(MeasureTscMhz(1, 50, THREAD_PRIORITY_ERROR_RETURN, 0), 2000);
     EXPECT_EQ(PriorityCalls(), std::vector<std::string>());
 }
@@ -239,6 +313,7 @@ TEST_F(ClockTest, LeftPrioritiesAreNotTouched) {
 TEST_F(ClockTest, CountCyclesIsTheDifferenceAroundTheCallbackModulo64Bits) {
     static DWORD given;
     static size_t readsBefore;
+    static int counterReadsBefore;
     struct {
         ULONGLONG earlier, later, expected;
     } cases[] = {{1000, 151000, 150000},
@@ -248,18 +323,25 @@ TEST_F(ClockTest, CountCyclesIsTheDifferenceAroundTheCallbackModulo64Bits) {
     for (auto c : cases) {
         SCOPED_TRACE(c.earlier);
         sim::Reset();
+        UseMicrosecondCounter();
         sim::ScriptTimeStampReadings({c.earlier, c.later});
         given = 0;
         readsBefore = 0;
+        LONGLONG counts = -1;
         EXPECT_EQ(CountCycles(
                       [](DWORD ms) {
                           given = ms;
                           readsBefore = sim::TimeStampReads().size();
+                          counterReadsBefore = sim::PerformanceCounterReads();
+                          LARGE_INTEGER now;
+                          QueryPerformanceCounter(&now); // the callback's own reading
                       },
-                      7),
+                      7, &counts),
                   c.expected);
         EXPECT_EQ(given, 7u);
         EXPECT_EQ(readsBefore, 1u) << "the callback runs between the two readings";
+        EXPECT_EQ(counterReadsBefore, 1) << "the counter is read around the cycles";
+        EXPECT_EQ(counts, 2) << "the span from the first counter reading to the last";
     }
 }
 

@@ -66,10 +66,11 @@ TEST_F(HardwareTest, NoKernelHandleCountsAsAMissingExtendedCall) {
     EXPECT_EQ(sim::CountCalls("GetProcAddress"), 0);
 }
 
-TEST_F(HardwareTest, AFailingExtendedCallGivesZeroWithoutThePlainOne) {
+TEST_F(HardwareTest, AFailingExtendedCallFallsBackToThePlainOne) {
     sim::FailMemoryStatusEx(true);
-    EXPECT_EQ(GetInstalledMemoryMb(), 0u);
-    EXPECT_EQ(sim::CountCalls("GlobalMemoryStatus"), 0);
+    EXPECT_EQ(GetInstalledMemoryMb(), 524u);
+    EXPECT_EQ(sim::CallSequence({"GlobalMemoryStatusEx", "GlobalMemoryStatus"}),
+              (std::vector<std::string>{"GlobalMemoryStatusEx 64", "GlobalMemoryStatus 32"}));
 }
 
 TEST_F(HardwareTest, ASoundDeviceIsAnyWaveOutputDevice) {

@@ -137,6 +137,7 @@ TEST_F(ReportTest, AMachineThatAnswersNothingShowsTheNeutralValues) {
 
 TEST_F(ReportTest, ANegativeClockShowsItsSign) {
     sim::RemoveLibrary("powrprof.dll");
+    sim::SetPerformanceCounter(0, 1); // no counter: the nominal length, less the baseline
     // Each measurement counts 150,000 more cycles in its baseline than in its wait.
     std::vector<ULONGLONG> readings;
     for (int i = 0; i < 3; ++i) {

@@ -85,6 +85,25 @@ TEST_F(StringListTest, ResizeToTheSameCountDoesNothingAndToZeroClears) {
     EXPECT_EQ(sim::CountCalls("HeapAlloc"), 3) << "Resize(0) allocates nothing";
 }
 
+TEST_F(StringListTest, ACountWhoseIndexArrayCouldNotExistIsRefused) {
+    // The largest block of a 32-bit process is 2^31 - 1 bytes.
+    const int largest = static_cast<int>(0x7FFFFFFF / sizeof(char **));
+    for (int n : {largest + 1, 0x40000000, 0x7FFFFFFF}) {
+        SCOPED_TRACE(n);
+        StringList list;
+        list.Allocate(2);
+        list.At(0) = kFirst;
+        int allocations = sim::HeapAllocations();
+        list.Resize(n);
+        EXPECT_EQ(list.Count(), 2) << "the list stays as it was";
+        EXPECT_EQ(list.At(0), kFirst);
+        EXPECT_EQ(sim::HeapAllocations(), allocations);
+        list.Allocate(n);
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(sim::HeapAllocations(), allocations) << "nothing is asked of the heap";
+    }
+}
+
 TEST_F(StringListTest, AFailedAllocationEndsTheListWhereItHappened) {
     struct {
         const char *name;
@@ -173,7 +192,7 @@ TEST_F(ListTitleKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
     }
 }
 
-TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferOfLongestPlusTwo) {
+TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferForTheWorstCase) {
     sim::EnumerateRegKeysInCreationOrder(true);
     MakeKeys({"Zeta", "alpha",
               "Orbe D\xE9"
@@ -182,10 +201,10 @@ TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferOfLongestPl
     EXPECT_TRUE(ListTitleKeys(list));
     EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA"}),
               std::vector<std::string>{"RegOpenKeyExA HKCU\\Software\\Lu Vareno 0x9"});
-    // Three texts of 13 + 2 bytes, each read with that length.
+    // The longest name is 13 units: three texts of 13 x 3 + 1 bytes, each read with that length.
     std::vector<std::string> texts, reads;
     for (const sim::Call &call : sim::Calls()) {
-        if (call.name == "HeapAlloc" && call.args == "15") {
+        if (call.name == "HeapAlloc" && call.args == "40") {
             texts.push_back(call.args);
         }
         if (call.name == "RegEnumKeyExA") {
@@ -193,7 +212,7 @@ TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferOfLongestPl
         }
     }
     EXPECT_EQ(texts.size(), 3u);
-    EXPECT_EQ(reads, (std::vector<std::string>{"0 15", "1 15", "2 15"}));
+    EXPECT_EQ(reads, (std::vector<std::string>{"0 40", "1 40", "2 40"}));
     EXPECT_EQ(Take(list), (std::vector<std::string>{"Zeta", "alpha",
                                                     "Orbe D\xE9"
                                                     "butant"}));
@@ -213,7 +232,6 @@ TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
         std::vector<std::string> expected;
     } cases[] = {
         {0, ERROR_NO_MORE_ITEMS, {}},
-        {1, ERROR_MORE_DATA, {"Alpha"}},
         {2, ERROR_NO_MORE_ITEMS, {"Alpha", "Beta"}},
         {3, ERROR_ACCESS_DENIED, {"Alpha", "Beta", "Gamma"}},
         {4, ERROR_NO_MORE_ITEMS, {"Alpha", "Beta", "Gamma", "Omega"}},
@@ -230,6 +248,103 @@ TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
         EXPECT_EQ(Take(list), c.expected);
         EXPECT_EQ(sim::LiveHeapBlocks(), 0) << "every text of an unread entry is freed";
         EXPECT_EQ(sim::OpenRegKeys(), 0);
+    }
+}
+
+TEST_F(ListTitleKeysTest, ANameThatBeginsWithAZeroByteIsKeptWithTheOthers) {
+    // A counted name: the registry holds it whole, the ANSI text of it is empty.
+    MakeKeys({"Alpha", std::string("\0Zero", 5), "Beta"});
+    StringList list;
+    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_EQ(Take(list), (std::vector<std::string>{"", "Alpha", "Beta"}));
+}
+
+TEST_F(ListTitleKeysTest, NamesLongerInBytesThanInUnitsAreAllRead) {
+    // The longest name counts fewer UTF-16 units than it takes bytes in the code page.
+    struct {
+        const char *name;
+        UINT codePage;
+        std::string wide; // the longest name
+    } cases[] = {
+        {"Kanji under 932", 932, "Nihongo \x93\xFA\x96\x7B\x8C\xEA"},
+        {"accents under UTF-8", 65001,
+         "Orbe D\xC3\xA9"
+         "butant avanc\xC3\xA9"},
+        {"a letter beyond the BMP under UTF-8", 65001, "Clef \xF0\x9D\x84\x9E"},
+        {"255 Kanji under 932", 932,
+         [] {
+             std::string name;
+             for (int i = 0; i < 255; ++i) {
+                 name += "\x93\xFA";
+             }
+             return name;
+         }()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        sim::SetAnsiCodePage(c.codePage);
+        MakeKeys({"Alpha", c.wide, "Zeta"});
+        StringList list;
+        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_EQ(list.Count(), 3);
+        EXPECT_EQ(Take(list), sim::RegSubkeys(HKEY_CURRENT_USER, kTitleKeys));
+    }
+}
+
+// A longer name put in place of one between the count and the enumeration, as another
+// program may: the first HeapAlloc comes after the count.
+void RenameBetaOnFirstAllocation(const sim::Call &call) {
+    static bool done = false;
+    if (call.name == "RegQueryInfoKeyA") {
+        done = false;
+    } else if (call.name == "HeapAlloc" && !done) {
+        done = true;
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Lu Vareno\\Beta");
+        sim::CreateRegKey(HKEY_CURRENT_USER, "Software\\Lu Vareno\\Beta " + std::string(200, 'x'));
+    }
+}
+
+TEST_F(ListTitleKeysTest, ANameThatDoesNotFitIsReadAgainInALargerBuffer) {
+    MakeKeys({"Alpha", "Beta", "Gamma"});
+    sim::OnCall(RenameBetaOnFirstAllocation);
+    StringList list;
+    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_EQ(sim::CallSequence({"RegEnumKeyExA"}),
+              (std::vector<std::string>{"RegEnumKeyExA 0 16", "RegEnumKeyExA 1 16",
+                                        "RegEnumKeyExA 1 766", "RegEnumKeyExA 2 16"}));
+    EXPECT_EQ(Take(list),
+              (std::vector<std::string>{"Alpha", "Beta " + std::string(200, 'x'), "Gamma"}));
+}
+
+TEST_F(ListTitleKeysTest, ANameThatCannotBeReadIsSkipped) {
+    struct {
+        const char *name;
+        void (*machine)();
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"the second name never fits",
+         [] { sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, 1, ERROR_MORE_DATA); },
+         {"Alpha", "Gamma", "Omega"}},
+        {"the first name never fits",
+         [] { sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, 0, ERROR_MORE_DATA); },
+         {"Beta", "Gamma", "Omega"}},
+        {"no larger buffer to be had",
+         [] {
+             sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, 2, ERROR_MORE_DATA);
+             sim::FailHeapAllocationAfter(9); // the index array, four cells, four texts
+         },
+         {"Alpha", "Beta", "Omega"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        MakeKeys({"Alpha", "Beta", "Gamma", "Omega"});
+        c.machine();
+        StringList list;
+        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_EQ(Take(list), c.expected);
+        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
     }
 }
 

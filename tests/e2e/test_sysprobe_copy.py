@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""End to end: Ctrl+C and Ctrl+Insert in the probe's window under Wine, pressed through the X
+server as a person would, put the whole report on the clipboard; a program under the same Wine
+reads it back."""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import driving  # noqa: E402
+import templates  # noqa: E402
+
+CAPTION = templates.PROBE["title"]
+TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
+KEY_NAMES = ["Orbe D\u00e9butant", "Atlas", "orbe Expert"]
+
+# The report's text lines in order: field, label, unit.
+LINES = [
+    (1001, "Version:", None),
+    (1002, "Processeur:", "MHz"),
+    (1003, "M\u00e9moire vive:", "Mb"),
+    (1005, "Carte de son:", None),
+    (1006, "Espace Disponible:", "Mo"),
+    (1007, "Mode d'affichage:", None),
+    (1009, "Codec TechSmith:", None),
+]
+TITLE_KEYS = 1011
+CLIPBOARD_WAIT_S = 10
+
+
+class ProbeCopyTest(driving.ProgramTest):
+    EXE = "sysprobe.exe"
+    CAPTION = CAPTION
+
+    @classmethod
+    def setUpClass(cls):
+        if not shutil.which("xdotool"):
+            raise AssertionError("xdotool is not installed (scripts/setup.sh installs it)")
+        super().setUpClass()
+        for name in KEY_NAMES:
+            cls.host.reg_add(TITLE_KEYS_KEY + "\\" + name)
+
+    def xdotool(self, *args):
+        env = dict(self.host.env)
+        result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
+                                timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def press(self, keys):
+        """Focuses the probe's X window and presses the keys there, through the X server."""
+        windows = self.xdotool("search", "--name", "^%s$" % CAPTION).split()
+        self.assertEqual(len(windows), 1, "one X window named %r" % CAPTION)
+        self.xdotool("windowfocus", "--sync", windows[0])
+        self.xdotool("key", "--clearmodifiers", keys)
+
+    def expected_report(self):
+        """The report as the window shows it, in the copy's format, as Windows-1252 bytes."""
+        lines = [CAPTION]
+        for cid, label, unit in LINES:
+            value = self.ctl("text", cid)["text"]
+            line = label + (" " + value if value else "") + (" " + unit if unit else "")
+            lines.append(line)
+        lines.append("Cl\u00e9s Lu Var\u00e9no:")
+        lines += ["  " + item for item in self.ctl("items", TITLE_KEYS)["items"]]
+        return "".join(line + "\r\n" for line in lines).encode("cp1252")
+
+    def clipboard(self):
+        """The clipboard's text once something is there (waits for the copy)."""
+        deadline = time.monotonic() + CLIPBOARD_WAIT_S
+        while True:
+            answer = self.ctl("clipboard")
+            if answer["text_hex"] is not None or time.monotonic() > deadline:
+                return answer
+            time.sleep(0.1)
+
+    def test_ctrl_c_and_ctrl_insert_copy_the_whole_report(self):
+        for keys in ("ctrl+c", "ctrl+Insert"):
+            with self.subTest(keys=keys):
+                with self.window() as probe:
+                    self.ctl("emptyclipboard")
+                    self.press(keys)
+                    answer = self.clipboard()
+                    expected = self.expected_report()
+                    probe.close()
+                self.assertIsNotNone(answer["text_hex"], "nothing was copied")
+                self.assertEqual(bytes.fromhex(answer["text_hex"]), expected)
+                # Windows derives the Unicode text from the ANSI code page, Windows-1252 here.
+                self.assertEqual(answer["unicode"], expected.decode("cp1252"))
+                for name in KEY_NAMES:
+                    self.assertIn(("  " + name + "\r\n").encode("cp1252"), expected)
+
+    def test_the_report_is_copied_from_a_field_whose_text_is_selected(self):
+        # The dialog manager gives the version field the first focus with its whole text
+        # selected; a selection of another field's text changes nothing either.
+        with self.window() as probe:
+            self.assertEqual(self.ctl("focus")["id"], 1001)
+            self.ctl("selecttext", 1001, 0, -1)
+            self.ctl("emptyclipboard")
+            self.press("ctrl+c")
+            answer = self.clipboard()
+            expected = self.expected_report()
+            probe.close()
+        self.assertEqual(bytes.fromhex(answer["text_hex"] or ""), expected)
+
+    def test_other_keys_copy_nothing(self):
+        with self.window() as probe:
+            self.ctl("emptyclipboard")
+            for keys in ("c", "ctrl+v", "shift+Insert"):
+                self.press(keys)
+            self.ctl("sleep", 500)
+            answer = self.ctl("clipboard")
+            self.assertTrue(self.ctl("exists")["exists"])
+            probe.close()
+        self.assertIsNone(answer["text_hex"])
+
+
+if __name__ == "__main__":
+    driving.main("the win32 build folder, with sysprobe.exe and winctl.exe")
