@@ -78,3 +78,8 @@ DWORD Utf16Units(const std::string &ansi) {
 }
 
 } // namespace sim
+
+UINT WINAPI GetACP(void) {
+    sim::LogCall("GetACP");
+    return sim::ansiCodePage;
+}

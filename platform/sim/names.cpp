@@ -311,8 +311,3 @@ int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWSTR text, int length, LPSTR out,
     std::memcpy(out, ansi.data(), ansi.size());
     return static_cast<int>(ansi.size());
 }
-
-UINT WINAPI GetACP(void) {
-    LogCall("GetACP");
-    return 1252;
-}
