@@ -64,6 +64,7 @@ add_subdirectory(tests/conformance)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()
+add_subdirectory(tests/worlds)
 
 # The programs as files: format, size, imports, resources.
 add_test(NAME program_files

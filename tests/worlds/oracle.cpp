@@ -418,10 +418,10 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
             broken.push_back("left what it must remove: " + path);
         }
         if (kept->second.attributes != item.second.attributes) {
-            broken.push_back("changed the attributes of " + path);
+            broken.push_back("changed the attributes: " + path);
         }
         if (kept->second.target != item.second.target) {
-            broken.push_back("changed the link target of " + path);
+            broken.push_back("changed a link target: " + path);
         }
     }
     for (const auto &item : after.entries) {
@@ -448,7 +448,7 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
         }
     }
     if (count != disappeared) {
-        broken.push_back("counted " + std::to_string(count) + " but " +
+        broken.push_back("count differs: counted " + std::to_string(count) + ", " +
                          std::to_string(disappeared) + " disappeared");
     }
     return broken;

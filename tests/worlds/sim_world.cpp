@@ -215,12 +215,12 @@ std::vector<std::string> RunWorld(const World &world) {
     int pauses = 0;
     for (DWORD pause : sleeps) {
         if (pause != 100) {
-            broken.push_back("paused " + std::to_string(pause) + " ms");
+            broken.push_back("pause of another length: " + std::to_string(pause) + " ms");
         }
         ++pauses;
     }
     if (expect.pausesKnown && (pauses < expect.minPauses || pauses > expect.maxPauses)) {
-        broken.push_back("paused " + std::to_string(pauses) + " times, expected " +
+        broken.push_back("pauses differ: " + std::to_string(pauses) + " taken, expected " +
                          std::to_string(expect.minPauses) +
                          (expect.maxPauses != expect.minPauses
                               ? " to " + std::to_string(expect.maxPauses)

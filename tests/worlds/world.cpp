@@ -151,8 +151,10 @@ Classes ParseClasses(const std::string &text, bool *ok) {
     }
     if (text.empty() || text == "handled") {
         // What the engine of today passes: names ending in dots or spaces, depths and lengths,
-        // odd bases, links inside the trees and in place of its own folders.
-        return kTrailingNames | kLongPaths | kOddBases | kLinks | kOwnFolderLinks;
+        // attributes, unreadable entries, odd bases, links inside the trees and in place of its
+        // own folders.
+        return kTrailingNames | kLongPaths | kAttributes | kUnreadable | kOddBases | kLinks |
+               kOwnFolderLinks;
     }
     Classes classes = 0;
     std::stringstream words(text);

@@ -4,6 +4,7 @@
 //       checks N worlds (default 100000), world i drawn from seed S + i; prints each kind of
 //       broken promise once, with its seed and its world shrunk, then how many held.
 //   worlds_run --wine FILE [--worlds N] [--seed S] [--classes LIST] [--drive D]
+//              [--without LIST]
 //       writes N worlds, one JSON line each, for the Wine driver: entries and keys with their
 //       full paths on drive D (default W), and what the oracle expects of each.
 #include "generator.h"
@@ -31,9 +32,9 @@ rc::Shrinkable<World> Draw(Classes classes, uint64_t seed) {
     return GenWorld(classes)(rc::Random(seed), SizeOf(seed));
 }
 
-// The kind of a broken promise: its text up to the first colon or number.
+// The kind of a broken promise: its text up to the colon.
 std::string KindOf(const std::string &line) {
-    size_t cut = line.find_first_of(":0123456789");
+    size_t cut = line.find(':');
     return line.substr(0, cut);
 }
 
@@ -190,6 +191,7 @@ int main(int argc, char **argv) {
     uint64_t seed = 1;
     std::string classText = "handled";
     const char *wine = nullptr;
+    std::string withoutText;
     char drive = 'W';
     for (int i = 1; i < argc; ++i) {
         bool more = i + 1 < argc;
@@ -201,17 +203,23 @@ int main(int argc, char **argv) {
             classText = argv[++i];
         } else if (more && std::strcmp(argv[i], "--wine") == 0) {
             wine = argv[++i];
+        } else if (more && std::strcmp(argv[i], "--without") == 0) {
+            withoutText = argv[++i];
         } else if (more && std::strcmp(argv[i], "--drive") == 0) {
             drive = argv[++i][0];
         } else {
             std::cerr << "usage: worlds_run [--worlds N] [--seed S] [--classes LIST|all|handled]"
-                         " [--wine FILE [--drive D]]\n";
+                         " [--without LIST] [--wine FILE [--drive D]]\n";
             return 2;
         }
     }
     bool ok = true;
+    bool withoutOk = true;
     Classes classes = ParseClasses(classText, &ok);
-    if (!ok) {
+    if (!withoutText.empty()) {
+        classes &= ~ParseClasses(withoutText, &withoutOk);
+    }
+    if (!ok || !withoutOk) {
         std::cerr << "unknown class in \"" << classText << "\"; known: " << ClassNames(kAllClasses)
                   << "\n";
         return 2;
