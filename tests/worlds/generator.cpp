@@ -9,10 +9,12 @@
 namespace worlds {
 namespace {
 
-// A number in [low, high). Shrinking replays earlier picks by position, which can hand back a
-// value drawn for another range: clamp it.
+// A number in [low, high), drawn from the whole range whatever the size (RapidCheck's own
+// narrows it for small sizes; here the size only decides how many entries a world holds).
+// Shrinking replays earlier picks by position, which can hand back a value drawn for another
+// range: clamp it.
 template <typename T> T inRange(T low, T high) {
-    T value = *rc::gen::inRange(low, high);
+    T value = *rc::gen::resize(100, rc::gen::inRange(low, high));
     return value < low ? low : value >= high ? high - 1 : value;
 }
 
@@ -306,10 +308,10 @@ std::vector<RegistryKey> GenKeys(Classes classes, int row) {
     if (title.empty()) {
         return keys;
     }
-    if (!Chance(5)) {
+    if (inRange(0, 5) != 0) {
         keys.push_back(Key(true, publisher + title));
     }
-    if (!Chance(5)) {
+    if (inRange(0, 5) != 0) {
         keys.push_back(Key(false, uninstall + title));
     }
     if (classes & kSubkeys) {
@@ -357,13 +359,14 @@ rc::Gen<World> GenWorld(Classes classes) {
             spot.spot = *world.linkedOwnFolder;
             world.linkedOwnTarget = GenTarget(classes, spot);
         }
-        if (!Chance(6)) {
+        // Usually installed (shrinks to not installed, to show what a failure really needs).
+        if (inRange(0, 6) != 0) {
             world.entries = TitleLayout(world.row);
         }
-        int count = inRange(0, 24);
-        for (int i = 0; i < count; ++i) {
-            world.entries.push_back(GenEntry(classes));
-        }
+        // A container shrinks by dropping any of its entries, not only the last ones.
+        auto more = *rc::gen::scale(0.3, rc::gen::container<std::vector<Entry>>(rc::gen::exec(
+                                             [classes] { return GenEntry(classes); })));
+        world.entries.insert(world.entries.end(), more.begin(), more.end());
         world.keys = GenKeys(classes, world.row);
         if ((classes & kSwaps) && Chance(4)) {
             Swap swap;
