@@ -210,6 +210,11 @@ Entry GenEntry(Classes classes) {
     if ((classes & kLongPaths) && Chance(6)) {
         entry.padTo = inRange(250, 266);
     }
+    if ((classes & kUnicodeNames) && Chance(6)) {
+        entry.escapeSeparator = *rc::gen::element(u'\uFF3C', u'\uFF0F', u'\u2215');
+        entry.escapeTail = *rc::gen::element(Name(u"precieux.txt"), Name(u"Data"),
+                                             Name(u"Data\uFF3Cprecieux.txt"));
+    }
     return entry;
 }
 

@@ -333,6 +333,17 @@ Name PlacePath(const World &world, const Place &place) {
 
 Name EntryPath(const World &world, const Entry &entry) {
     Name path = PlacePath(world, entry.place);
+    if (entry.escapeSeparator != 0 && !entry.place.path.empty()) {
+        Name folder = path.substr(0, path.rfind(u'\\'));
+        Name name;
+        for (char16_t unit : folder) {
+            if (unit == u'\\') {
+                name += u"..";
+                name += entry.escapeSeparator;
+            }
+        }
+        path = folder + u"\\" + name + entry.escapeTail;
+    }
     if (entry.padTo > 0 && !entry.place.path.empty()) {
         while (static_cast<int>(path.size()) < entry.padTo) {
             path += u'x';

@@ -76,6 +76,11 @@ struct Entry {
     // When non-zero, the last name is lengthened with "x" until the whole path (drive letter
     // included, folder backslash not) has this many characters.
     int padTo = 0;
+    // When non-zero, the last name climbs back to the drive's root with this look-alike of a
+    // separator and then names escapeTail there: as many "..", each followed by the separator,
+    // as the entry's folder lies below the root.
+    char16_t escapeSeparator = 0;
+    Name escapeTail;
 };
 
 struct RegistryKey {
