@@ -395,6 +395,10 @@ Expectation Expect(const World &world) {
     }
     expect.minPauses = pauses.min;
     expect.maxPauses = pauses.max;
+    for (const Swap &swap : world.swaps) {
+        expect.swapped.push_back(Fold(PlacePath(world, swap.folder)));
+        expect.pausesKnown = false;
+    }
     return expect;
 }
 
@@ -402,9 +406,21 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
                                  const Snapshot &after, int count) {
     std::vector<std::string> broken;
     int disappeared = 0;
+    auto moved = [&](const Name &folded) {
+        for (const Name &folder : expect.swapped) {
+            if (folded == folder || folded.compare(0, folder.size() + 1, folder + u"\\") == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool swaps = !expect.swapped.empty();
     for (const auto &item : before.entries) {
         auto found = expect.entries.find(item.first);
         Tri goes = found == expect.entries.end() ? kNo : found->second;
+        if (moved(item.first) || (swaps && goes != kNo)) {
+            goes = kMaybe;
+        }
         auto kept = after.entries.find(item.first);
         std::string path = ToUtf8(item.second.path);
         if (kept == after.entries.end()) {
@@ -425,7 +441,7 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
         }
     }
     for (const auto &item : after.entries) {
-        if (before.entries.count(item.first) == 0) {
+        if (before.entries.count(item.first) == 0 && !swaps) {
             broken.push_back("made a new entry: " + ToUtf8(item.second.path));
         }
     }
@@ -447,7 +463,7 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
             broken.push_back("made a new key: " + key.second);
         }
     }
-    if (count != disappeared) {
+    if (count != disappeared && !swaps) {
         broken.push_back("count differs: counted " + std::to_string(count) + ", " +
                          std::to_string(disappeared) + " disappeared");
     }

@@ -18,6 +18,10 @@ struct Expectation {
     std::map<std::string, Tri> keys; // by "HKCU\\" or "HKLM\\" and the folded path
     int minPauses = 0, maxPauses = 0;
     bool pausesKnown = true;
+    // Folders another process swaps for a link during the run (folded): what was at or below
+    // them may move away, the count and the pauses are then not known, and the entries the swap
+    // makes are not the engine's.
+    std::vector<Name> swapped;
     // Paths the engine may hand a call (folded Windows-1252, full): its own chains and trees.
     std::vector<std::string> ownFolders; // the title's roots: anything at or below may be used
     std::vector<std::string> ownParents; // folders between a base and a root (no base)
