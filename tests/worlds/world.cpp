@@ -74,6 +74,7 @@ const struct {
     {kRegistryLinks, "reglinks"},
     {kFalseRemovals, "falseremovals"},
     {kSwaps, "swaps"},
+    {kFileLinks, "filelinks"},
 };
 
 Name Join(const Name &folder, const std::vector<Name> &parts) {
@@ -154,7 +155,7 @@ Classes ParseClasses(const std::string &text, bool *ok) {
         // attributes, unreadable entries, odd bases, links inside the trees and in place of its
         // own folders.
         return kTrailingNames | kLongPaths | kAttributes | kUnreadable | kOddBases | kLinks |
-               kOwnFolderLinks;
+               kOwnFolderLinks | kFileLinks;
     }
     Classes classes = 0;
     std::stringstream words(text);

@@ -22,7 +22,7 @@ enum Class : uint32_t {
     kAttributes = 1u << 4,     // read-only, hidden and system files and folders
     kRefusals = 1u << 5,       // entries that refuse deletion
     kUnreadable = 1u << 6,     // entries whose attributes cannot be read
-    kLinks = 1u << 7,          // folder and file links inside the trees
+    kLinks = 1u << 7,          // folder links inside the trees
     kOwnFolderLinks = 1u << 8, // a link in place of the title's own or the publisher's folder
     kOddBases = 1u << 9,       // missing, empty, relative, "C:", a root, 259 or 260 characters
     kBaseChange = 1u << 10,    // ProgramFilesDir rewritten after its first lookup
@@ -30,9 +30,10 @@ enum Class : uint32_t {
     kRegistryLinks = 1u << 12, // a title key or one of its subkeys is a registry link
     kFalseRemovals = 1u << 13, // removals reported done that leave the entry
     kSwaps = 1u << 14,         // a folder swapped for a link while the engine works
+    kFileLinks = 1u << 15,     // links to files, in the trees and in place of own folders
 };
 using Classes = uint32_t;
-const Classes kAllClasses = (1u << 15) - 1;
+const Classes kAllClasses = (1u << 16) - 1;
 
 // "all", or a comma-separated list of class names ("links,subkeys"), or "handled" (the classes
 // today's engine is known to handle). Unknown words are reported through ok.
