@@ -37,7 +37,7 @@ if [ "$wine" -eq 1 ]; then
   cmake --build --preset win32 -j"$jobs" --target worlds_engine >/dev/null
   exec python3 tests/worlds/wine_worlds.py --build build/win32 \
     --generator build/native/worlds_run --worlds "${worlds:-300}" --seed "$seed" \
-    --classes "$classes"
+    --classes "$classes" --shrink-budget 40
 fi
 
 # Shards of consecutive seeds, one a processor; their figures are summed.

@@ -184,6 +184,39 @@ def check_world(host, engine, work, world, title_keys):
     return broken
 
 
+def kind_of(line):
+    return line.split(":", 1)[0]
+
+
+def generate(args, listing, without, seed, count, steps=None):
+    argv = [args.generator, "--wine", str(listing), "--worlds", str(count), "--seed", str(seed),
+            "--classes", args.classes, "--drive", "W", "--without", ",".join(without)]
+    if steps is not None:
+        argv += ["--shrinks", ",".join(map(str, steps))]
+    subprocess.run(argv, check=True)
+    return [json.loads(line) for line in listing.read_text(encoding="utf-8").splitlines()]
+
+
+def shrink(args, host, engine, scratch, without, world, kind, title_keys):
+    """Greedy shrinking on Wine itself: the first smaller world that still breaks a promise of
+    the same kind, until none does or the budget of Wine runs is spent."""
+    steps, budget, broken = [], args.shrink_budget, None
+    while budget > 0:
+        candidates = generate(args, scratch / "shrinks.jsonl", without, world["seed"], 60, steps)
+        for candidate in candidates[1:]:
+            if budget <= 0:
+                break
+            budget -= 1
+            found = check_world(host, engine, scratch, candidate, title_keys)
+            if any(kind_of(line) == kind for line in found):
+                steps.append(candidate["shrink"])
+                world, broken = candidate, found
+                break
+        else:
+            break
+    return world, steps, broken
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -192,6 +225,8 @@ def main(argv=None):
     parser.add_argument("--worlds", type=int, default=24)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--classes", default="handled")
+    parser.add_argument("--shrink-budget", type=int, default=0,
+                        help="Wine runs spent shrinking the first failing world of each kind")
     args = parser.parse_args(argv)
     build = Path(args.build).resolve()
     engine = build / "worlds_engine.exe"
@@ -208,15 +243,13 @@ def main(argv=None):
             without.append("filelinks")
         if os.geteuid() == 0:
             without.append("unreadable")
-        subprocess.run([args.generator, "--wine", str(listing), "--worlds", str(args.worlds),
-                        "--seed", str(args.seed), "--classes", args.classes, "--drive", "W",
-                        "--without", ",".join(without)], check=True)
-        worlds = [json.loads(line) for line in listing.read_text(encoding="utf-8").splitlines()]
+        worlds = generate(args, listing, without, args.seed, args.worlds)
         title_keys = sorted({k["key"].rsplit("\\", 1)[-1] for w in worlds for k in w["keys"]
                              if "\\Uninstall\\" in k["key"]} |
                             {"LuVareno%d" % i for i in range(1, 6)} |
                             {"LuVarenoDemo2", "LuVarenoNomade"})
         held = 0
+        kinds = set()
         with winehost.WineHost(build=build) as host:
             for world in worlds:
                 broken = check_world(host, engine, scratch, world, title_keys)
@@ -228,6 +261,17 @@ def main(argv=None):
                 for line in broken:
                     print("  " + line)
                 print(world["world"], end="")
+                kind = kind_of(broken[0])
+                if args.shrink_budget > 0 and kind not in kinds:
+                    kinds.add(kind)
+                    small, steps, found = shrink(args, host, engine, scratch, without, world,
+                                                 kind, title_keys)
+                    if steps:
+                        print("shrunk on Wine (worlds_run --wine FILE --seed %d --shrinks %s):"
+                              % (world["seed"], ",".join(map(str, steps))))
+                        for line in found:
+                            print("  " + line)
+                        print(small["world"], end="")
                 sys.stdout.flush()
         print("%d worlds under Wine (classes %s, seeds %d to %d), %d held, %d broke a promise"
               % (len(worlds), args.classes, args.seed, args.seed + len(worlds) - 1, held,

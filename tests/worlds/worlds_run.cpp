@@ -4,9 +4,11 @@
 //       checks N worlds (default 100000), world i drawn from seed S + i; prints each kind of
 //       broken promise once, with its seed and its world shrunk, then how many held.
 //   worlds_run --wine FILE [--worlds N] [--seed S] [--classes LIST] [--drive D]
-//              [--without LIST]
+//              [--without LIST] [--shrinks STEPS]
 //       writes N worlds, one JSON line each, for the Wine driver: entries and keys with their
-//       full paths on drive D (default W), and what the oracle expects of each.
+//       full paths on drive D (default W), and what the oracle expects of each. With --shrinks
+//       (indexes separated by commas, "" for none): the world of seed S that those shrink steps
+//       lead to, then up to N of its immediate shrinks, for the driver to shrink a failing world.
 #include "generator.h"
 #include "oracle.h"
 #include "sim_world.h"
@@ -135,51 +137,92 @@ std::string OnDriveAnsi(const std::optional<std::string> &value, char drive) {
     return Json(OnDrive(FromAnsi(*value), drive));
 }
 
-int WriteWine(const char *file, Classes classes, uint64_t seed, long count, char drive) {
+// One world as a JSON line: its bases, entries and keys on the drive, and what the oracle expects.
+void WriteWorld(std::ostream &out, const World &world, uint64_t seed, char drive, int shrink) {
+    Expectation expect = Expect(world);
+    std::ostringstream printed;
+    Print(world, printed);
+    out << "{\"seed\": " << seed << ", \"shrink\": " << shrink << ", \"row\": " << world.row
+        << ", \"programFiles\": " << OnDriveAnsi(world.programFiles, drive)
+        << ", \"programs\": " << OnDriveAnsi(world.programs, drive)
+        << ", \"desktop\": " << OnDriveAnsi(world.desktop, drive) << ", \"pauses\": ["
+        << expect.minPauses << ", " << expect.maxPauses << "]"
+        << ", \"world\": " << Json(printed.str()) << ", \"entries\": [";
+    bool first = true;
+    for (const Laid &entry : Lay(world)) {
+        auto found = expect.entries.find(Fold(entry.path));
+        int goes = found == expect.entries.end() ? 0 : found->second;
+        out << (first ? "" : ", ") << "{\"path\": " << Json(OnDrive(entry.path, drive))
+            << ", \"kind\": \""
+            << (entry.kind == kFile     ? "file"
+                : entry.kind == kFolder ? "folder"
+                                        : "link")
+            << "\", \"attributes\": " << entry.attributes
+            << ", \"refuses\": " << (entry.refusesDeletion ? "true" : "false")
+            << ", \"unreadable\": " << (entry.attributesUnreadable ? "true" : "false")
+            << ", \"target\": " << Json(OnDrive(entry.target, drive)) << ", \"goes\": " << goes
+            << "}";
+        first = false;
+    }
+    out << "], \"keys\": [";
+    first = true;
+    for (const LaidKey &key : LayKeys(world)) {
+        std::string full = (key.currentUser ? "HKCU\\" : "HKLM\\") + key.path;
+        auto found = expect.keys.find(FoldAnsi(full));
+        int goes = found == expect.keys.end() ? 0 : found->second;
+        out << (first ? "" : ", ") << "{\"key\": " << Json(ToUtf8(FromAnsi(full)))
+            << ", \"link\": " << (key.link ? "true" : "false") << ", \"goes\": " << goes << "}";
+        first = false;
+    }
+    out << "]}\n";
+}
+
+// The world that the shrink steps (indexes into each level's shrinks) lead to from the seed's.
+rc::Shrinkable<World> Follow(Classes classes, uint64_t seed, const std::string &steps) {
+    rc::Shrinkable<World> world = Draw(classes, seed);
+    std::stringstream indexes(steps);
+    std::string step;
+    while (std::getline(indexes, step, ',')) {
+        if (step.empty()) {
+            continue;
+        }
+        long wanted = std::atol(step.c_str());
+        auto shrinks = world.shrinks();
+        for (long i = 0; auto next = shrinks.next(); ++i) {
+            if (i == wanted) {
+                world = *next;
+                break;
+            }
+        }
+    }
+    return world;
+}
+
+// Worlds for Wine: count worlds from seed, or, with steps, the world they lead to and then
+// each of its immediate shrinks (numbered), for the driver's own shrinking.
+int WriteWine(const char *file, Classes classes, uint64_t seed, long count, char drive,
+              const char *steps) {
     std::ofstream out(file, std::ios::binary);
     if (!out) {
         std::cerr << "cannot write " << file << "\n";
         return 2;
     }
+    if (steps != nullptr) {
+        rc::Shrinkable<World> world = Follow(classes, seed, steps);
+        WriteWorld(out, world.value(), seed, drive, -1);
+        auto shrinks = world.shrinks();
+        for (int i = 0; i < count; ++i) {
+            auto next = shrinks.next();
+            if (!next) {
+                break;
+            }
+            WriteWorld(out, next->value(), seed, drive, i);
+        }
+        return 0;
+    }
     for (long i = 0; i < count; ++i) {
         uint64_t worldSeed = seed + static_cast<uint64_t>(i);
-        World world = Draw(classes, worldSeed).value();
-        Expectation expect = Expect(world);
-        std::ostringstream printed;
-        Print(world, printed);
-        out << "{\"seed\": " << worldSeed << ", \"row\": " << world.row
-            << ", \"programFiles\": " << OnDriveAnsi(world.programFiles, drive)
-            << ", \"programs\": " << OnDriveAnsi(world.programs, drive)
-            << ", \"desktop\": " << OnDriveAnsi(world.desktop, drive) << ", \"pauses\": ["
-            << expect.minPauses << ", " << expect.maxPauses << "]"
-            << ", \"world\": " << Json(printed.str()) << ", \"entries\": [";
-        bool first = true;
-        for (const Laid &entry : Lay(world)) {
-            auto found = expect.entries.find(Fold(entry.path));
-            int goes = found == expect.entries.end() ? 0 : found->second;
-            out << (first ? "" : ", ") << "{\"path\": " << Json(OnDrive(entry.path, drive))
-                << ", \"kind\": \""
-                << (entry.kind == kFile     ? "file"
-                    : entry.kind == kFolder ? "folder"
-                                            : "link")
-                << "\", \"attributes\": " << entry.attributes
-                << ", \"refuses\": " << (entry.refusesDeletion ? "true" : "false")
-                << ", \"unreadable\": " << (entry.attributesUnreadable ? "true" : "false")
-                << ", \"target\": " << Json(OnDrive(entry.target, drive)) << ", \"goes\": " << goes
-                << "}";
-            first = false;
-        }
-        out << "], \"keys\": [";
-        first = true;
-        for (const LaidKey &key : LayKeys(world)) {
-            std::string full = (key.currentUser ? "HKCU\\" : "HKLM\\") + key.path;
-            auto found = expect.keys.find(FoldAnsi(full));
-            int goes = found == expect.keys.end() ? 0 : found->second;
-            out << (first ? "" : ", ") << "{\"key\": " << Json(ToUtf8(FromAnsi(full)))
-                << ", \"link\": " << (key.link ? "true" : "false") << ", \"goes\": " << goes << "}";
-            first = false;
-        }
-        out << "]}\n";
+        WriteWorld(out, Draw(classes, worldSeed).value(), worldSeed, drive, -1);
     }
     return 0;
 }
@@ -191,6 +234,7 @@ int main(int argc, char **argv) {
     uint64_t seed = 1;
     std::string classText = "handled";
     const char *wine = nullptr;
+    const char *steps = nullptr;
     std::string withoutText;
     char drive = 'W';
     for (int i = 1; i < argc; ++i) {
@@ -203,13 +247,15 @@ int main(int argc, char **argv) {
             classText = argv[++i];
         } else if (more && std::strcmp(argv[i], "--wine") == 0) {
             wine = argv[++i];
+        } else if (more && std::strcmp(argv[i], "--shrinks") == 0) {
+            steps = argv[++i];
         } else if (more && std::strcmp(argv[i], "--without") == 0) {
             withoutText = argv[++i];
         } else if (more && std::strcmp(argv[i], "--drive") == 0) {
             drive = argv[++i][0];
         } else {
             std::cerr << "usage: worlds_run [--worlds N] [--seed S] [--classes LIST|all|handled]"
-                         " [--without LIST] [--wine FILE [--drive D]]\n";
+                         " [--without LIST] [--wine FILE [--drive D] [--shrinks STEPS]]\n";
             return 2;
         }
     }
@@ -225,7 +271,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (wine != nullptr) {
-        return WriteWine(wine, classes, seed, count, drive);
+        return WriteWine(wine, classes, seed, count, drive, steps);
     }
     Classes usable = classes & SimClasses();
     if (usable != classes) {
