@@ -36,6 +36,7 @@ const std::vector<Call> &Calls() {
     return calls;
 }
 void LogCall(const std::string &name, const std::string &args) {
+    BeforeFileCall(name);
     calls.push_back({name, args});
 }
 void ClearCalls() {

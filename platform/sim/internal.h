@@ -5,6 +5,7 @@
 #include "platform/sim/sim.h"
 
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -24,6 +25,32 @@ void ResetLastError();
 // registry and the file system compare names.
 std::string FoldName(const std::string &name);
 bool SameName(const std::string &a, const std::string &b);
+
+// Names: Windows-1252 to Unicode exactly, Unicode to the ANSI rendering that the "A" calls
+// give (best-fit look-alikes, "?" for the rest), folding without case, short names.
+std::u16string WidenAnsi(const std::string &ansi);
+std::string NarrowAnsi(const std::u16string &wide);
+std::u16string FoldWide(const std::u16string &name);
+bool SameWideName(const std::u16string &a, const std::u16string &b);
+bool IsLegalShortName(const std::u16string &name);
+// A short name for the name, numbered by serial ("ORBED~1.TXT").
+std::u16string MakeShortName(const std::u16string &name, int serial);
+bool IsDosDeviceName(const std::u16string &component);
+
+// A path as Win32 reads it: "/" taken as "\", relative paths joined to the current folder,
+// "." and ".." collapsed, trailing dots and spaces dropped, device names recognised.
+struct Win32Path {
+    bool valid = false;
+    bool device = false; // the last component names a device such as NUL or COM1
+    bool trailingSeparator = false;
+    bool literal = false; // given as \\?\C:\...: taken as it stands
+    char16_t drive = 0;   // upper case
+    std::vector<std::u16string> parts;
+};
+Win32Path ParseWin32Path(const std::u16string &path, const std::u16string &currentDirectory);
+
+// Called by LogCall before each logged call, so scheduled events can happen between calls.
+void BeforeFileCall(const std::string &name);
 
 // Text for the call log.
 std::string Hex(uint64_t value);

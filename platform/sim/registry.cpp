@@ -17,12 +17,19 @@ struct Value {
 
 struct Key {
     std::string name;
+    // A link key leads to its target; it keeps its own values and has no subkeys.
+    bool isLink = false;
+    HKEY targetHive = nullptr;
+    std::string targetPath;
     std::vector<Value> values;
     std::vector<std::unique_ptr<Key>> subkeys; // in creation order
 };
 
 Key localMachine;
 Key currentUser;
+// HKEY_USERS holds the current user's hive under the user's identifier, and nothing else here.
+Key users;
+const char kUserSid[] = "S-1-5-21-0-0-0-1000";
 bool creationOrder = false;
 
 // Open handles: each names its key by hive and full path, so a handle outlives nothing.
@@ -46,6 +53,9 @@ Key *Root(HKEY hive) {
     }
     if (hive == HKEY_CURRENT_USER) {
         return &currentUser;
+    }
+    if (hive == HKEY_USERS) {
+        return &users;
     }
     return nullptr;
 }
@@ -86,7 +96,54 @@ Key *Child(Key *key, const std::string &name) {
     return nullptr;
 }
 
+// The key at the path, its real hive and path written out. Links on the way are followed, and
+// so is the last one when followLast is set.
+Key *Locate(HKEY hive, const std::string &path, bool followLast, HKEY *realHive,
+            std::string *realPath, int depthLeft = 8) {
+    Key *key = Root(hive);
+    if (key == nullptr) {
+        return nullptr;
+    }
+    std::vector<std::string> parts = SplitPath(path);
+    if (hive == HKEY_USERS && !parts.empty() && SameName(parts[0], kUserSid)) {
+        std::string rest;
+        for (size_t j = 1; j < parts.size(); ++j) {
+            rest += (j == 1 ? "" : "\\") + parts[j];
+        }
+        return Locate(HKEY_CURRENT_USER, rest, followLast, realHive, realPath, depthLeft);
+    }
+    std::string walked;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        Key *next = Child(key, parts[i]);
+        if (next == nullptr) {
+            return nullptr;
+        }
+        walked += (walked.empty() ? "" : "\\") + next->name;
+        if (next->isLink && (i + 1 < parts.size() || followLast)) {
+            if (depthLeft == 0) {
+                return nullptr;
+            }
+            std::string rest = next->targetPath;
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                rest += "\\" + parts[j];
+            }
+            return Locate(next->targetHive, rest, followLast, realHive, realPath, depthLeft - 1);
+        }
+        key = next;
+    }
+    *realHive = hive;
+    *realPath = walked;
+    return key;
+}
+
+// The key at the path itself (a link is not followed); with create, the missing keys are made.
 Key *Find(HKEY hive, const std::string &path, bool create) {
+    HKEY realHive;
+    std::string realPath;
+    Key *found = Locate(hive, path, false, &realHive, &realPath);
+    if (found != nullptr || !create) {
+        return found;
+    }
     Key *key = Root(hive);
     if (key == nullptr) {
         return nullptr;
@@ -94,9 +151,6 @@ Key *Find(HKEY hive, const std::string &path, bool create) {
     for (const std::string &part : SplitPath(path)) {
         Key *next = Child(key, part);
         if (next == nullptr) {
-            if (!create) {
-                return nullptr;
-            }
             key->subkeys.push_back(std::make_unique<Key>());
             next = key->subkeys.back().get();
             next->name = part;
@@ -165,6 +219,9 @@ void ResetRegistry() {
     localMachine.values.clear();
     currentUser.subkeys.clear();
     currentUser.values.clear();
+    users.subkeys.clear();
+    users.subkeys.push_back(std::make_unique<Key>());
+    users.subkeys.back()->name = kUserSid;
     handles.clear();
     nextHandle = 0x1000;
     openFailures.clear();
@@ -177,6 +234,26 @@ void ResetRegistry() {
 
 void CreateRegKey(HKEY hive, const std::string &key) {
     Find(hive, key, true);
+}
+
+void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey) {
+    Key *link = Find(hive, key, true);
+    link->isLink = true;
+    link->targetHive = targetHive;
+    link->targetPath = targetKey;
+    link->subkeys.clear();
+    // The value names the target as the native registry does, in UTF-16.
+    std::string target =
+        std::string(targetHive == HKEY_LOCAL_MACHINE ? "\\Registry\\Machine\\"
+                                                     : "\\Registry\\User\\S-1-5-21\\") +
+        targetKey;
+    std::string data;
+    for (char c : target) {
+        data += c;
+        data += '\0';
+    }
+    link->values.clear();
+    link->values.push_back({"SymbolicLinkValue", REG_LINK, data});
 }
 
 void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
@@ -252,12 +329,13 @@ LONG Scripted(const std::map<std::string, LONG> &failures, const std::string &ke
 
 } // namespace
 
-LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY result) {
+LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     HKEY hive;
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LogCall("RegOpenKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access));
+    LogCall("RegOpenKeyExA", HiveName(hive) + "\\" + path + " " +
+                                 (options != 0 ? Hex(options) + " " : "") + Hex(access));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
@@ -265,10 +343,13 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY r
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    if (Find(hive, path, false) == nullptr) {
+    HKEY realHive;
+    std::string realPath;
+    if (Locate(hive, path, (options & REG_OPTION_OPEN_LINK) == 0, &realHive, &realPath) ==
+        nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
-    *result = NewHandle(hive, path);
+    *result = NewHandle(realHive, realPath);
     return ERROR_SUCCESS;
 }
 
@@ -288,6 +369,96 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     }
     *result = NewHandle(hive, path);
+    return ERROR_SUCCESS;
+}
+
+namespace {
+
+std::string Narrowed(LPCWSTR text) {
+    std::u16string wide;
+    for (; text != nullptr && *text != 0; ++text) {
+        wide += static_cast<char16_t>(*text);
+    }
+    return NarrowAnsi(wide);
+}
+
+// A link's target as the native registry names it: \Registry\Machine\... or
+// \Registry\User\<user>\...; false for anything else.
+bool ParseLinkTarget(const std::string &target, HKEY *hive, std::string *path) {
+    const std::string machine = "\\registry\\machine\\", user = "\\registry\\user\\";
+    std::string folded = FoldName(target);
+    if (folded.compare(0, machine.size(), FoldName(machine)) == 0) {
+        *hive = HKEY_LOCAL_MACHINE;
+        *path = target.substr(machine.size());
+        return true;
+    }
+    if (folded.compare(0, user.size(), FoldName(user)) == 0) {
+        size_t afterUser = target.find('\\', user.size());
+        *hive = HKEY_CURRENT_USER;
+        *path = afterUser == std::string::npos ? "" : target.substr(afterUser + 1);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REGSAM access,
+                            LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
+    HKEY hive;
+    std::string base;
+    bool valid = Resolve(key, &hive, &base);
+    std::string path = JoinPath(base, Narrowed(subKey));
+    LogCall("RegCreateKeyExW",
+            HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access));
+    if (!valid) {
+        return ERROR_INVALID_HANDLE;
+    }
+    bool existed = Find(hive, path, false) != nullptr;
+    Key *made = Find(hive, path, true);
+    if (!existed && (options & REG_OPTION_CREATE_LINK) != 0) {
+        made->isLink = true; // its target comes with its SymbolicLinkValue
+    }
+    if (disposition != nullptr) {
+        *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    }
+    *result = NewHandle(hive, path);
+    return ERROR_SUCCESS;
+}
+
+LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE *data,
+                           DWORD size) {
+    HKEY hive;
+    std::string path;
+    bool valid = Resolve(key, &hive, &path);
+    std::string name = Narrowed(valueName);
+    LogCall("RegSetValueExW", Quote(name.c_str()));
+    if (!valid) {
+        return ERROR_INVALID_HANDLE;
+    }
+    Key *node = Find(hive, path, false);
+    if (node == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    std::string bytes(reinterpret_cast<const char *>(data), size);
+    if (node->isLink && type == REG_LINK && SameName(name, "SymbolicLinkValue")) {
+        // The caller's wide characters, whatever their width here.
+        std::string target;
+        for (size_t i = 0; i + sizeof(WCHAR) <= bytes.size(); i += sizeof(WCHAR)) {
+            target += bytes[i];
+        }
+        ParseLinkTarget(target, &node->targetHive, &node->targetPath);
+    } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        // Text is kept as the ANSI calls read it.
+        std::u16string wide;
+        for (size_t i = 0; i + sizeof(WCHAR) <= bytes.size(); i += sizeof(WCHAR)) {
+            WCHAR unit;
+            std::memcpy(&unit, bytes.data() + i, sizeof unit);
+            wide += static_cast<char16_t>(unit);
+        }
+        bytes = NarrowAnsi(wide);
+    }
+    SetRegValue(hive, path, name, type, bytes);
     return ERROR_SUCCESS;
 }
 
@@ -481,13 +652,19 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    std::vector<std::string> parts = SplitPath(path);
-    if (parts.empty()) {
+    if (SplitPath(path).empty()) {
         return ERROR_ACCESS_DENIED; // a hive's root is not deleted
     }
-    Key *node = Find(hive, path, false);
+    // The key is opened as any key is: a link leads to its target, which is what goes; with no
+    // subkey named, the key of the handle itself goes, a link opened as itself included.
+    bool itself = subKey == nullptr || subKey[0] == '\0';
+    Key *node = Locate(hive, path, !itself, &hive, &path);
     if (node == nullptr) {
         return ERROR_FILE_NOT_FOUND;
+    }
+    std::vector<std::string> parts = SplitPath(path);
+    if (parts.empty()) {
+        return ERROR_ACCESS_DENIED;
     }
     if (!node->subkeys.empty()) {
         return ERROR_ACCESS_DENIED; // as on the NT line: subkeys first

@@ -69,31 +69,79 @@ void FailRegDelete(HKEY hive, const std::string &key, LONG code);
 // order can ask for creation order.
 void EnumerateRegKeysInCreationOrder(bool on);
 int OpenRegKeys();
+// A link key: opening it, or a path through it, leads to the target key; opened with
+// REG_OPTION_OPEN_LINK it is itself, with its REG_LINK value "SymbolicLinkValue".
+void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey);
+
+// ---- Names ----
+// Windows-1252 text as Unicode, and Unicode as the ANSI calls render it (best-fit look-alikes,
+// "?" for the rest).
+std::u16string Widen(const std::string &ansi);
+std::string Narrow(const std::u16string &wide);
 
 // ---- Files ----
-// Paths are absolute Windows paths ("C:\\Program Files\\x"), compared without case.
+// Paths are absolute Windows paths ("C:\\Program Files\\x"), compared without case, and taken
+// literally: split at backslashes, nothing rewritten. A std::string path is Windows-1252 text;
+// a std::u16string one carries the entries' real Unicode names, which the ANSI calls render
+// through the code page and its best-fit look-alikes. Every entry whose name is not a short
+// name itself gets one that reaches it.
 void MakeDir(const std::string &path); // with its missing parents
+void MakeDir(const std::u16string &path);
 void MakeFile(const std::string &path, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE,
+              const std::string &content = std::string());
+void MakeFile(const std::u16string &path, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE,
               const std::string &content = std::string());
 // A link (junction or symbolic link) to another folder or file: its attributes carry
 // FILE_ATTRIBUTE_REPARSE_POINT; listing through it shows the target's entries, and asking its
 // attributes with a trailing backslash answers for the target.
 void MakeLink(const std::string &path, const std::string &target);
+void MakeLink(const std::u16string &path, const std::u16string &target);
+// A link to a file as Wine shows a Unix symbolic link: a plain file with its target's
+// attributes, size and times, which DeleteFileA deletes, leaving the link dangling.
+void MakeFileLinkSeenAsFile(const std::u16string &path, const std::u16string &target);
 void SetAttributes(const std::string &path, DWORD attributes);
+void SetAttributes(const std::u16string &path, DWORD attributes);
 // The entry refuses deletion (in use), whatever its attributes.
 void RefuseDeletion(const std::string &path);
-// The entry denies access: GetFileAttributesA on it fails, and so do searching inside it and
-// deleting it; a search of its folder still lists it with its attributes.
+void RefuseDeletion(const std::u16string &path);
+// The entry denies access: GetFileAttributesA on it fails, and so do searching inside it,
+// opening it and deleting it; a search of its folder still lists it with its attributes.
 void MakeAttributesUnreadable(const std::string &path);
+void MakeAttributesUnreadable(const std::u16string &path);
+// DeleteFileA and RemoveDirectoryA report the entry removed, and it stays.
+void ReportRemovalWithoutRemoving(const std::string &path);
+void ReportRemovalWithoutRemoving(const std::u16string &path);
 bool Exists(const std::string &path);
+bool Exists(const std::u16string &path);
 DWORD Attributes(const std::string &path); // INVALID_FILE_ATTRIBUTES when missing
-// Every entry at and below the path, as full paths with folders ending in "\\", sorted.
+DWORD Attributes(const std::u16string &path);
+std::u16string ShortName(const std::u16string &path);  // empty when the name is one itself
+std::u16string LinkTarget(const std::u16string &path); // empty for a plain entry
+// Every entry at and below the path, as full paths with folders ending in "\\", sorted; links
+// are not followed. Tree renders the names as the ANSI calls do.
 std::vector<std::string> Tree(const std::string &root);
+std::vector<std::u16string> TreeW(const std::u16string &root);
+std::vector<std::u16string> AllEntries(); // every drive's
+// What only the machine's owner can do, past every handle and attribute: rename an entry,
+// remove one (a link, not its target), make one immutable (its removal, and that of the entries
+// in it, is reported done and does not happen, as Wine reports it for such Unix entries).
+void RenameEntry(const std::u16string &from, const std::u16string &to);
+void RemoveEntry(const std::u16string &path);
+void MakeImmutable(const std::u16string &path);
+
+// Before the nth call (counted from now) of the named Win32 function, another process renames
+// the folder away (to its name plus ".old") and puts a link to the target in its place; it
+// cannot when a handle open on the folder does not share deletion.
+void ScheduleSwap(const std::string &call, int nth, const std::u16string &folder,
+                  const std::u16string &target);
+int SwapsDone();
+int SwapsRefused();
 // Where relative paths lead.
 void SetCurrentDirectory(const std::string &path);
 // Entries list sorted without case, as on NTFS; tests can ask for creation order instead.
 void ListFilesInCreationOrder(bool on);
 int OpenFindHandles();
+int OpenFileHandles();
 
 // ---- Time ----
 // Virtual milliseconds since Reset; Sleep advances it at once.

@@ -63,3 +63,13 @@ BOOL WINAPI GetVersionExA(LPOSVERSIONINFOA record) {
     std::memcpy(to + sizeof(DWORD), from + sizeof(DWORD), size - sizeof(DWORD));
     return TRUE;
 }
+
+DWORD WINAPI GetVersion(void) {
+    LogCall("GetVersion");
+    // The plain answer is there even where the record query fails.
+    DWORD value = (version.dwMajorVersion & 0xFF) | ((version.dwMinorVersion & 0xFF) << 8);
+    if (version.dwPlatformId == VER_PLATFORM_WIN32_NT) {
+        return value | ((version.dwBuildNumber & 0x7FFF) << 16);
+    }
+    return value | 0x80000000;
+}

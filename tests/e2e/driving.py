@@ -2,6 +2,9 @@
 session for a test class, and a program of the build run with its window as winctl's target."""
 
 import argparse
+import concurrent.futures
+import hashlib
+import os
 import sys
 import unittest
 from pathlib import Path
@@ -10,6 +13,12 @@ from winehost import WineHost
 
 BUILD = None  # set by main() from --build
 WAIT_MS = 20000
+
+# The registry keys the remover reads and removes below.
+CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
+SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
+UNINSTALL_KEY = CURRENT_VERSION + r"\Uninstall"
 
 
 def winctl_font(template):
@@ -92,3 +101,80 @@ def main(build_help):
     args, rest = parser.parse_known_args()
     BUILD = Path(args.build).resolve()
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+# The remover's window: its controls, the buttons of its boxes, and one removal driven through it.
+REMOVER_LIST, REMOVER_BUTTON = 1001, 1002
+IDOK, IDYES, IDNO = 1, 6, 7
+
+
+def remover_result_text(count):
+    return "%d composant(s) d\xe9sinstall\xe9(s)." % count
+
+
+def remove_through_window(ctl, caption, line, answer=IDYES, result_ms=60000):
+    """In the remover's window (winctl's target): selects the line by its text, presses the
+    button and answers the question; with Yes, waits at most result_ms for the result box and
+    returns its text after pressing OK (None with No). Raises AssertionError when a box is not
+    the one expected or does not come."""
+    lines = ctl("items", REMOVER_LIST)["items"]
+    if line not in lines:
+        raise AssertionError("no line %r in the list" % line)
+    ctl("select", REMOVER_LIST, lines.index(line))
+    ctl("click", REMOVER_BUTTON)
+    question = ctl("msgbox", "Question", WAIT_MS)
+    if (question["text"], question["icon"]) != ("D\xe9sinstaller ?", "question") or sorted(
+            b["id"] for b in question["buttons"]) != [IDYES, IDNO]:
+        raise AssertionError("unexpected question box: %r" % question)
+    ctl("click", answer)
+    text = None
+    if answer == IDYES:
+        result = ctl("msgbox", "Confirmation", result_ms)
+        if result["icon"] != "exclamation" or [b["id"] for b in result["buttons"]] != [IDOK]:
+            raise AssertionError("unexpected result box: %r" % result)
+        text = result["text"]
+        ctl("click", IDOK)
+    ctl("wait", caption, WAIT_MS)
+    return text
+
+
+# Worlds planted in several prefixes at once, and what is on their disks.
+PARALLEL_PREFIXES = 4
+
+
+def run_in_parallel(function, items, workers=PARALLEL_PREFIXES):
+    """Calls function on each value of items ({name: value}) in threads; returns {name: result,
+    or the exception it raised}, for each test to report its own."""
+    outcomes = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        futures = {name: pool.submit(function, item) for name, item in items.items()}
+        for name, future in futures.items():
+            try:
+                outcomes[name] = future.result()
+            except Exception as error:
+                outcomes[name] = error
+    return outcomes
+
+
+def snapshot(root, skip=()):
+    """Everything below root but the relative paths in skip, links not followed: relative path ->
+    (kind, mode, extended attributes, digest of the content, or the link's target). Wine keeps
+    DOS attributes in extended attributes and read-only in the mode, so both count."""
+    root = Path(root)
+    found = {}
+    for folder, dirs, files in os.walk(root):
+        here = Path(folder)
+        rel_here = here.relative_to(root)
+        dirs[:] = [d for d in dirs if str(rel_here / d) not in skip]
+        for name in dirs + files:
+            path = here / name
+            rel = str(path.relative_to(root))
+            if path.is_symlink():
+                found[rel] = ("link", None, None, os.readlink(path))
+                continue
+            stat = path.lstat()
+            xattrs = tuple(sorted((a, os.getxattr(path, a, follow_symlinks=False))
+                                  for a in os.listxattr(path, follow_symlinks=False)))
+            content = hashlib.sha256(path.read_bytes()).hexdigest() if name in files else None
+            found[rel] = ("dir" if name in dirs else "file", stat.st_mode, xattrs, content)
+    return found

@@ -17,10 +17,7 @@ WAIT_MS = driving.WAIT_MS
 LIST, BUTTON = 1001, 1002
 IDOK, IDYES, IDNO = 1, 6, 7
 
-CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
-SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
-PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
-UNINSTALL_KEY = CURRENT_VERSION + r"\Uninstall"
+from driving import CURRENT_VERSION, PUBLISHER_KEY, SHELL_FOLDERS, UNINSTALL_KEY  # noqa: E402
 ACCENTED, UNACCENTED = "Lu Varéno", "Lu Vareno"
 
 # The list's lines in its sorted order.
@@ -245,6 +242,14 @@ class PurgerTest(driving.ProgramTest):
         self.assertTrue((folder / "Partage").is_symlink())
         self.assertTrue((folder / "Lecons" / "Vide").is_symlink())
         self.assertEqual(tree(folder), {"Lecons", "Partage", os.path.join("Lecons", "Vide")})
+
+    def test_on_windows_98_links_are_told_by_their_attributes_alone(self):
+        # The 95 family cannot hold folders open: the remover works there without holds.
+        self.host.set_version("win98")
+        try:
+            self.test_links_inside_an_install_folder_are_left_with_their_targets()
+        finally:
+            self.host.set_version("win10")
 
     def test_install_folder_that_is_a_link_is_left_whole(self):
         self.outside.mkdir(parents=True)

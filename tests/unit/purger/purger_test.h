@@ -84,12 +84,34 @@ class PurgerTest : public SimTest {
         sim::CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey + ProductCatalogue[row].registryKey);
     }
 
+    // Windows 98: no links, no folder handles, no registry links.
+    static void UseWindows95Family() {
+        OSVERSIONINFOEXA record = {};
+        record.dwOSVersionInfoSize = sizeof record;
+        record.dwMajorVersion = 4;
+        record.dwMinorVersion = 10;
+        record.dwBuildNumber = 0x040A08AE;
+        record.dwPlatformId = VER_PLATFORM_WIN32_WINDOWS;
+        sim::SetVersion(record, false);
+    }
+
     // The pauses taken so far, all of which must be of 100 ms.
     static int Pauses() {
         for (DWORD pause : sim::Sleeps()) {
             EXPECT_EQ(pause, 100u);
         }
         return static_cast<int>(sim::Sleeps().size());
+    }
+
+    // The folder searches made so far (not the look-ups of single entries).
+    static std::vector<std::string> Searches() {
+        std::vector<std::string> searches;
+        for (const std::string &path : PathsGivenTo("FindFirstFileA")) {
+            if (path.size() > 3 && path.compare(path.size() - 3, 3, "*.*") == 0) {
+                searches.push_back(path);
+            }
+        }
+        return searches;
     }
 
     // The paths that a call of this function was given, in order.

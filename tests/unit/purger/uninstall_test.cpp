@@ -30,7 +30,13 @@ TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
     std::vector<std::string> steps;
     for (const std::string &call : sim::CallSequence(
              {"RegQueryValueExA", "FindFirstFileA", "DeleteFileA", "RegDeleteKeyA"})) {
-        if (call.rfind("FindFirstFileA", 0) == 0 && call.find("Cours") != std::string::npos) {
+        // The tree walk's own searches and look-ups of single entries are not steps.
+        bool search = call.rfind("FindFirstFileA", 0) == 0;
+        if (search &&
+            (call.find("Cours") != std::string::npos || call.find("*.*") == std::string::npos)) {
+            continue;
+        }
+        if (call.find("SymbolicLinkValue") != std::string::npos) {
             continue;
         }
         if (call.rfind("DeleteFileA", 0) == 0 && call.find("Desktop") == std::string::npos) {
@@ -130,13 +136,13 @@ TEST_F(UninstallTest, EmptyBasesAreNeverRemoved) {
     }
 }
 
-TEST_F(UninstallTest, RegistryStepAddsOneForEachHiveWhereTheKeyWent) {
+TEST_F(UninstallTest, RegistryStepCountsEachKeyThatWentInEitherHive) {
     struct {
         bool user, machine, userHasSubkey;
         int count;
     } cases[] = {
         {false, false, false, 0}, {true, false, false, 1}, {false, true, false, 1},
-        {true, true, false, 2},   {true, true, true, 1},
+        {true, true, false, 2},   {true, true, true, 3},
     };
     for (auto c : cases) {
         SCOPED_TRACE(std::to_string(c.user) + std::to_string(c.machine) +
@@ -152,8 +158,7 @@ TEST_F(UninstallTest, RegistryStepAddsOneForEachHiveWhereTheKeyWent) {
             sim::CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno5");
         }
         EXPECT_EQ(UninstallProduct(8), c.count);
-        EXPECT_EQ(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno5"),
-                  c.userHasSubkey);
+        EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno5"));
         EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno5"));
     }
 }

@@ -27,24 +27,37 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributes) {
     sim::MakeFile(readOnly, FILE_ATTRIBUTE_READONLY);
     sim::MakeFile(refused);
     sim::RefuseDeletion(refused);
+    const std::string hidden = "C:\\T\\cache.txt";
+    const DWORD hiddenAttributes =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+    sim::MakeFile(hidden, hiddenAttributes);
+    sim::RefuseDeletion(hidden);
     struct {
         std::string path;
         bool deleted;
         int tries;
-    } cases[] = {
-        {normal, true, 1}, {readOnly, true, 2}, {refused, false, 2}, {"C:\\T\\absent", false, 2}};
+        const char *restored; // the attributes put back on an entry that stays
+    } cases[] = {{normal, true, 1, nullptr},
+                 {readOnly, true, 2, nullptr},
+                 {refused, false, 2, "0x20"},
+                 {hidden, false, 2, "0x23"},
+                 {"C:\\T\\absent", false, 2, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         sim::ClearCalls();
         EXPECT_EQ(ForceDeleteFile(c.path.c_str()), c.deleted);
-        EXPECT_EQ(sim::Exists(c.path), c.path == refused);
+        EXPECT_EQ(sim::Exists(c.path), c.path == refused || c.path == hidden);
         std::vector<std::string> expected{"DeleteFileA \"" + c.path + "\""};
         if (c.tries == 2) {
             expected.push_back("SetFileAttributesA \"" + c.path + "\" 0x80");
             expected.push_back(expected[0]);
         }
+        if (c.restored != nullptr) {
+            expected.push_back("SetFileAttributesA \"" + c.path + "\" " + c.restored);
+        }
         EXPECT_EQ(sim::CallSequence({"DeleteFileA", "SetFileAttributesA", "Sleep"}), expected);
     }
+    EXPECT_EQ(sim::Attributes(hidden), hiddenAttributes);
 }
 
 TEST_F(WalkTest, ForcedRemovalOfAFolderTakesOnlyAnEmptyOne) {
@@ -113,8 +126,7 @@ TEST_F(WalkTest, TreeWalkHandlesEntriesInThePlatformsOrderWithoutRestarting) {
     EXPECT_EQ(DeleteTreeAt(root), 3);
     EXPECT_EQ(PathsGivenTo("DeleteFileA"),
               (std::vector<std::string>{root + "z.txt", root + "a.txt", root + "m.txt"}));
-    EXPECT_EQ(sim::CountCalls("FindFirstFileA"), 1);
-    EXPECT_EQ(PathsGivenTo("FindFirstFileA"), std::vector<std::string>{root + "*.*"});
+    EXPECT_EQ(Searches(), std::vector<std::string>{root + "*.*"});
 }
 
 TEST_F(WalkTest, TreeWalkOfAMissingFolderFindsNothing) {
@@ -123,19 +135,32 @@ TEST_F(WalkTest, TreeWalkOfAMissingFolderFindsNothing) {
     EXPECT_EQ(Pauses(), 0);
 }
 
-TEST_F(WalkTest, EntryWhoseAttributesCannotBeReadIsSearchedPausedAndLeft) {
-    const std::string root = "C:\\T\\R\\";
-    sim::MakeFile(root + "cache.dat");
-    sim::MakeAttributesUnreadable(root + "cache.dat");
-    sim::MakeFile(root + "libre.dat");
-    EXPECT_EQ(DeleteTreeAt(root), 1);
-    EXPECT_TRUE(sim::Exists(root + "cache.dat"));
-    EXPECT_FALSE(sim::Exists(root + "libre.dat"));
-    EXPECT_EQ(Pauses(), 1);
-    EXPECT_EQ(PathsGivenTo("FindFirstFileA"),
-              (std::vector<std::string>{root + "*.*", root + "cache.dat\\*.*"}));
-    EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"),
-              (std::vector<std::string>{root + "cache.dat\\", root + "cache.dat\\"}));
+TEST_F(WalkTest, EntryWhoseAttributesCannotBeReadIsPausedForAndLeft) {
+    // Where folders are held, one that cannot be opened is not searched; elsewhere it is
+    // searched (finding nothing) and its removal fails.
+    for (bool ntFamily : {true, false}) {
+        SCOPED_TRACE(ntFamily ? "NT family" : "95 family");
+        FreshMachine();
+        if (!ntFamily) {
+            UseWindows95Family();
+        }
+        const std::string root = "C:\\T\\R\\";
+        sim::MakeFile(root + "cache.dat");
+        sim::MakeAttributesUnreadable(root + "cache.dat");
+        sim::MakeFile(root + "libre.dat");
+        EXPECT_EQ(DeleteTreeAt(root), 1);
+        EXPECT_TRUE(sim::Exists(root + "cache.dat"));
+        EXPECT_FALSE(sim::Exists(root + "libre.dat"));
+        EXPECT_EQ(Pauses(), 1);
+        std::vector<std::string> searches{root + "*.*"};
+        std::vector<std::string> removals;
+        if (!ntFamily) {
+            searches.push_back(root + "cache.dat\\*.*");
+            removals = {root + "cache.dat\\", root + "cache.dat\\"};
+        }
+        EXPECT_EQ(Searches(), searches);
+        EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"), removals);
+    }
 }
 
 TEST_F(WalkTest, ParentWalkClimbsToTheBaseAndPausesAfterEveryAttempt) {

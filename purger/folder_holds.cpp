@@ -1,0 +1,94 @@
+// Folders held open while the engine works in them, so that nobody can rename or replace them
+// with a link between two calls; and the link tests that the 95 family relies on alone.
+#include "purger/removal.h"
+
+namespace {
+
+const DWORD kWindows95Family = 0x80000000; // GetVersion's high bit: not the NT family
+const DWORD kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE; // and not FILE_SHARE_DELETE
+const DWORD kHoldFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+} // namespace
+
+bool IsNtFamily() {
+    return (GetVersion() & kWindows95Family) == 0;
+}
+
+bool IsLink(const char *path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
+    *hold = INVALID_HANDLE_VALUE;
+    path[length - 1] = '\0';
+    HoldResult result = kHeld;
+    // The 95 family has no links and cannot open folders: the attributes are all there is.
+    if (IsNtFamily()) {
+        HANDLE opened = CreateFileA(path, GENERIC_READ, kHoldSharing, nullptr, OPEN_EXISTING,
+                                    kHoldFlags, nullptr);
+        DWORD error = GetLastError();
+        BY_HANDLE_FILE_INFORMATION information;
+        if (opened == INVALID_HANDLE_VALUE) {
+            bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+            result = missing ? kMissing : kRefused;
+        } else if (!GetFileInformationByHandle(opened, &information) ||
+                   (information.dwFileAttributes &
+                    (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+                       FILE_ATTRIBUTE_DIRECTORY) {
+            // Opened as itself, a link shows its own attributes: only a plain folder is held.
+            CloseHandle(opened);
+            result = kRefused;
+        } else {
+            *hold = opened;
+        }
+    }
+    // Some systems open a link's target even when asked for the link itself: asked after the
+    // open, the name's own attributes tell whether what is held is the folder that was named.
+    // Asked without the backslash, so that a link answers for itself and not for its target.
+    if (result == kHeld && IsLink(path)) {
+        ReleaseFolder(*hold);
+        result = kRefused;
+    }
+    path[length - 1] = '\\';
+    return result;
+}
+
+void ReleaseFolder(HANDLE &hold) {
+    if (hold != INVALID_HANDLE_VALUE) {
+        CloseHandle(hold);
+        hold = INVALID_HANDLE_VALUE;
+    }
+}
+
+void HoldChain(char *path, int from, int length, FolderChain &chain) {
+    chain.levels = 0;
+    chain.held = 0;
+    chain.blocked = -1;
+    for (int i = from; i < length && chain.levels < kMaxLevels; ++i) {
+        if (path[i] != '\\') {
+            continue;
+        }
+        int level = chain.levels++;
+        chain.ends[level] = i + 1;
+        chain.holds[level] = INVALID_HANDLE_VALUE;
+        if (chain.blocked < 0 && chain.held == level) {
+            HoldResult result = HoldFolder(path, i + 1, &chain.holds[level]);
+            if (result == kHeld) {
+                ++chain.held;
+            } else if (result == kRefused) {
+                chain.blocked = level;
+            }
+        }
+    }
+    if (chain.blocked < 0) {
+        chain.blocked = chain.levels;
+    }
+}
+
+void ReleaseChain(FolderChain &chain) {
+    for (int level = chain.levels - 1; level >= 0; --level) {
+        ReleaseFolder(chain.holds[level]);
+    }
+}

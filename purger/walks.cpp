@@ -1,0 +1,87 @@
+// The tree walk, which empties a folder, and the parent walk, which removes the folders left
+// empty up to the base. Every folder is held while the engine works in it or below it.
+#include "purger/engine.h"
+#include "purger/removal.h"
+
+#include "common/text.h"
+#include "purger/catalogue.h"
+
+namespace {
+
+const char kSearchPattern[] = "*.*";
+const char kBackslash[] = "\\";
+
+} // namespace
+
+void DeleteTree(char *buffer, int length, int &count) {
+    int patternLength = length;
+    if (!AppendIfFits(buffer, patternLength, kSearchPattern)) {
+        return;
+    }
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(buffer, &entry);
+    buffer[length] = '\0';
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        DWORD attributes;
+        int entryLength = AppendReachingName(buffer, length, entry, &attributes);
+        if (entryLength == 0) {
+            continue; // left in place: its folder then stays like any that cannot be emptied
+        }
+        // The folder test on the attributes just read: those that cannot be read count as a
+        // folder's, whose search then finds nothing.
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            if (ForceDeleteFile(buffer)) {
+                ++count;
+            }
+        } else if (entryLength + 1 + lstrlenA(kSearchPattern) <= kMaxPathLength) {
+            // A folder whose entries' paths could not be built is left whole.
+            entryLength += AppendText(buffer + entryLength, kBackslash);
+            HANDLE hold;
+            bool held = HoldFolder(buffer, entryLength, &hold) == kHeld;
+            if (held) {
+                DeleteTree(buffer, entryLength, count);
+            }
+            Pause();
+            ReleaseFolder(hold);
+            if (held && ForceRemoveFolder(buffer)) {
+                ++count;
+            }
+        }
+        buffer[length] = '\0';
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
+void PruneEmptyParents(const char *folder, BaseFolder base, int &count) {
+    char path[MAX_PATH];
+    int length = lstrlenA(folder);
+    if (length > kMaxPathLength) {
+        return;
+    }
+    AppendText(path, folder);
+    char basePath[MAX_PATH];
+    int baseLength =
+        base == kProgramFilesBase ? GetProgramFilesDir(basePath) : GetProgramsFolder(basePath);
+    // Only folders strictly below the base go: without a base, or when the fresh lookup no
+    // longer names a prefix of the path, nothing does. The base is absolute, so a drive root
+    // is never below it.
+    if (baseLength == 0 || length <= baseLength ||
+        !SameTextFoldingAscii(path, basePath, baseLength) || path[length - 1] != '\\') {
+        return;
+    }
+    // Every level from the folder itself up to the base costs its pause; a level at or below
+    // one that is a link or cannot be held is not attempted.
+    FolderChain chain;
+    HoldChain(path, baseLength, length, chain);
+    for (int level = chain.levels - 1; level >= 0; --level) {
+        path[chain.ends[level]] = '\0';
+        ReleaseFolder(chain.holds[level]);
+        if (level < chain.blocked && ForceRemoveFolder(path)) {
+            ++count;
+        }
+        Pause();
+    }
+}
