@@ -487,6 +487,12 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
         if (change) {
             return false;
         }
+        // Looked at on the way down, to tell whether a key of the path is a link.
+        for (const std::string &own : expect.ownKeys) {
+            if (own.compare(0, key.size() + 1, key + "\\") == 0) {
+                return true;
+            }
+        }
         for (const char *base :
              {"hklm\\software\\microsoft\\windows\\currentversion",
               "hkcu\\software\\microsoft\\windows\\currentversion\\explorer\\shell folders"}) {
@@ -503,9 +509,11 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
         }
         if (call.name == "RegOpenKeyExA" || call.name == "RegDeleteKeyA" ||
             call.name == "RegDeleteKeyExA") {
+            // The key's path, without the options and access that follow it.
             std::string key = call.args;
-            if (call.name == "RegOpenKeyExA") {
-                key = key.substr(0, key.rfind(' '));
+            for (size_t cut = key.rfind(" 0x"); cut != std::string::npos && cut > 0;
+                 cut = key.rfind(" 0x")) {
+                key = key.substr(0, cut);
             }
             if (!allowedKey(FoldAnsi(key), call.name != "RegOpenKeyExA")) {
                 broken.push_back("handed a key outside the title's: " + call.name + " " +

@@ -42,7 +42,7 @@ Snapshot Take() {
         if (path.size() <= 3) {
             continue; // a drive's root
         }
-        shot.entries[Fold(path)] = {path, sim::Attributes(path), sim::LinkTarget(path)};
+        shot.entries[Fold(path)] = {path, sim::Attributes(path), ToUtf8(sim::LinkTarget(path))};
     }
 #else
     for (const std::string &listed : sim::Tree("C:\\")) {
