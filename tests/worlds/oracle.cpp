@@ -112,10 +112,15 @@ struct Pauses {
 };
 
 // Whether a listed entry is reached through the name it is listed with: a plain Windows-1252
-// name is; any other may be, through its short name.
+// name is; any other may be, through its short name. folderLength < 0: the folder was reached
+// through a short name, so its path's length is not known (only that it is shorter).
 Tri Reach(const Node *node, int folderLength, int extra) {
+    bool plain = IsAnsi(node->name) && IsPlain(node->name);
+    if (folderLength < 0) {
+        return kMaybe;
+    }
     int length = folderLength + static_cast<int>(node->name.size()) + extra;
-    if (IsAnsi(node->name) && IsPlain(node->name)) {
+    if (plain) {
         return length <= kLimit ? kYes : kNo;
     }
     return folderLength + 1 + extra <= kLimit ? kMaybe : kNo;
@@ -162,7 +167,9 @@ void Walk(Node *folder, int length, Tri listed, Pauses &pauses) {
         }
         if (descend != kNo) {
             pauses.max += 1;
-            Walk(child, length + static_cast<int>(child->name.size()) + 1, descend, pauses);
+            bool exact = length >= 0 && IsAnsi(child->name) && IsPlain(child->name);
+            Walk(child, exact ? length + static_cast<int>(child->name.size()) + 1 : -1, descend,
+                 pauses);
         } else if (named != kNo) {
             pauses.max += 1; // near the limit: an engine may pause and try it
         }
@@ -421,6 +428,9 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
         if (moved(item.first) || (swaps && goes != kNo)) {
             goes = kMaybe;
         }
+        if (moved(item.first)) {
+            continue; // the other process's doing
+        }
         auto kept = after.entries.find(item.first);
         std::string path = ToUtf8(item.second.path);
         if (kept == after.entries.end()) {
@@ -434,7 +444,9 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
             broken.push_back("left what it must remove: " + path);
         }
         if (kept->second.attributes != item.second.attributes) {
-            broken.push_back("changed the attributes: " + path);
+            broken.push_back("changed the attributes: " + path + " (" +
+                             std::to_string(item.second.attributes) + " to " +
+                             std::to_string(kept->second.attributes) + ")");
         }
         if (kept->second.target != item.second.target) {
             broken.push_back("changed a link target: " + path);

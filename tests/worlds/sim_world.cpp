@@ -42,7 +42,13 @@ Snapshot Take() {
         if (path.size() <= 3) {
             continue; // a drive's root
         }
-        shot.entries[Fold(path)] = {path, sim::Attributes(path), ToUtf8(sim::LinkTarget(path))};
+        // As the platform reports them: a name that starts with a dot shows as hidden.
+        DWORD attributes = sim::Attributes(path);
+        Name leaf = path.substr(path.rfind(u'\\') + 1);
+        if (!leaf.empty() && leaf[0] == u'.' && attributes != INVALID_FILE_ATTRIBUTES) {
+            attributes |= FILE_ATTRIBUTE_HIDDEN;
+        }
+        shot.entries[Fold(path)] = {path, attributes, ToUtf8(sim::LinkTarget(path))};
     }
 #else
     for (const std::string &listed : sim::Tree("C:\\")) {

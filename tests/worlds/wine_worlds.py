@@ -237,10 +237,6 @@ def main(argv=None):
         # from outside), swaps and a base rewritten mid-run (no hook into the running engine),
         # and, for root, unreadable folders (permissions do not stop root).
         without = ["reglinks", "falseremovals", "swaps", "basechange"]
-        # Wine shows a symbolic link to a file as the file itself (and deletes the target through
-        # it): the classes the engine handles leave file links out here unless asked for by name.
-        if args.classes == "handled":
-            without.append("filelinks")
         if os.geteuid() == 0:
             without.append("unreadable")
         worlds = generate(args, listing, without, args.seed, args.worlds)

@@ -151,11 +151,13 @@ Classes ParseClasses(const std::string &text, bool *ok) {
         return kAllClasses;
     }
     if (text.empty() || text == "handled") {
-        // What the engine of today passes: names ending in dots or spaces, depths and lengths,
-        // attributes, unreadable entries, odd bases, links inside the trees and in place of its
-        // own folders.
-        return kTrailingNames | kLongPaths | kAttributes | kUnreadable | kOddBases | kLinks |
-               kOwnFolderLinks | kFileLinks;
+        // What the engine passes today. Left out: a link in place of its own folders (one
+        // that points to itself costs pauses in a step that should be skipped), a base that
+        // changes after its first lookup (the parent walk climbs to the new base), removals
+        // reported done that do not happen (a read-only entry keeps its cleared attributes),
+        // refusals (a read-only folder that refuses deletion, below a folder reached through its
+        // short name, loses its read-only bit).
+        return kAllClasses & ~(kOwnFolderLinks | kBaseChange | kFalseRemovals | kRefusals);
     }
     Classes classes = 0;
     std::stringstream words(text);
