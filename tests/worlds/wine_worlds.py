@@ -237,6 +237,11 @@ def main(argv=None):
         # from outside), swaps and a base rewritten mid-run (no hook into the running engine),
         # and, for root, unreadable folders (permissions do not stop root).
         without = ["reglinks", "falseremovals", "swaps", "basechange"]
+        # Wine shows a symbolic link to a file as the file itself, and the engine can still be led
+        # to delete the target through one: "handled" leaves file links out here; ask for them
+        # by name.
+        if args.classes == "handled":
+            without.append("filelinks")
         if os.geteuid() == 0:
             without.append("unreadable")
         worlds = generate(args, listing, without, args.seed, args.worlds)
