@@ -6,9 +6,10 @@
 #   bash scripts/worlds.sh --wine [--worlds N] [--seed S] [--classes LIST] under Wine
 #
 # LIST: "handled" (the default, or WORLDS_CLASSES), "all", or class names with commas
-# (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,ownlinks,bases,
-# basechange,subkeys,reglinks,falseremovals,swaps). Prints each kind of broken promise with its
-# seed and the world shrunk, then how many worlds held; exits 1 when any broke a promise.
+# (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,filelinksasfiles,
+# ownlinks,bases,basechange,subkeys,reglinks,falseremovals,swaps). Prints each kind of broken
+# promise with its seed and the world shrunk, then how many worlds held; exits 1 when any broke
+# a promise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

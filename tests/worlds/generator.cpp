@@ -157,8 +157,8 @@ Spot GenSpot() {
 // drive's root.
 Place GenTarget(Classes classes, const Place &link) {
     Place target;
-    bool folders = (classes & kLinks) != 0 || (classes & kFileLinks) == 0;
-    bool files = (classes & kFileLinks) != 0;
+    bool folders = (classes & kLinks) != 0 || (classes & (kFileLinks | kFileLinksAsFiles)) == 0;
+    bool files = (classes & (kFileLinks | kFileLinksAsFiles)) != 0;
     switch (Weighted({folders ? 4 : 0, files ? 2 : 0, folders ? 2 : 0, folders ? 2 : 0,
                       folders ? 1 : 0, folders ? 1 : 0})) {
     case 0:
@@ -192,7 +192,7 @@ Entry GenEntry(Classes classes) {
     entry.place.spot = GenSpot();
     entry.place.other = inRange(0, kTitleCount);
     entry.place.path = GenPath(classes, 1);
-    int kind = Weighted({6, 3, (classes & (kLinks | kFileLinks)) ? 2 : 0});
+    int kind = Weighted({6, 3, (classes & (kLinks | kFileLinks | kFileLinksAsFiles)) ? 2 : 0});
     entry.kind = static_cast<EntryKind>(kind);
     if (entry.kind == kLink) {
         entry.target = GenTarget(classes, entry.place);

@@ -100,7 +100,7 @@ extern "C" LONG __wrap__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(HKEY key, LPCST
 Classes SimClasses() {
     Classes all = kAllClasses;
     if (!kSimHasUnicode) {
-        all &= ~(kUnicodeNames | kRegistryLinks | kFalseRemovals | kSwaps);
+        all &= ~(kUnicodeNames | kRegistryLinks | kFalseRemovals | kSwaps | kFileLinksAsFiles);
     }
 #ifndef WORLDS_BASE_CHANGE
     all &= ~kBaseChange;
@@ -132,6 +132,13 @@ void Materialise(const World &world) {
         } else if (entry.kind == kFile) {
             sim::MakeFile(path, entry.attributes);
         } else {
+#ifdef WORLDS_SIM_UNICODE
+            // A link to a file, as Wine shows a Unix one: the file itself.
+            if ((world.classes & kFileLinksAsFiles) != 0 && (entry.attributes & 0x10) == 0) {
+                sim::MakeFileLinkSeenAsFile(path, ForSim(entry.target));
+                continue;
+            }
+#endif
             sim::MakeLink(path, ForSim(entry.target));
         }
     }

@@ -242,6 +242,9 @@ def main(argv=None):
         # by name.
         if args.classes == "handled":
             without.append("filelinks")
+        # On real files every link to a file shows as the file: the class is the same as
+        # filelinks there.
+        without.append("filelinksasfiles")
         if os.geteuid() == 0:
             without.append("unreadable")
         worlds = generate(args, listing, without, args.seed, args.worlds)

@@ -75,6 +75,7 @@ const struct {
     {kFalseRemovals, "falseremovals"},
     {kSwaps, "swaps"},
     {kFileLinks, "filelinks"},
+    {kFileLinksAsFiles, "filelinksasfiles"},
 };
 
 Name Join(const Name &folder, const std::vector<Name> &parts) {
@@ -156,8 +157,10 @@ Classes ParseClasses(const std::string &text, bool *ok) {
         // changes after its first lookup (the parent walk climbs to the new base), removals
         // reported done that do not happen (a read-only entry keeps its cleared attributes),
         // refusals (a read-only folder that refuses deletion, below a folder reached through its
-        // short name, loses its read-only bit).
-        return kAllClasses & ~(kOwnFolderLinks | kBaseChange | kFalseRemovals | kRefusals);
+        // short name, loses its read-only bit), links to files that show as the files (the
+        // target can be deleted through one).
+        return kAllClasses &
+               ~(kOwnFolderLinks | kBaseChange | kFalseRemovals | kRefusals | kFileLinksAsFiles);
     }
     Classes classes = 0;
     std::stringstream words(text);

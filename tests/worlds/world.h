@@ -15,25 +15,26 @@ using Name = std::u16string;
 
 // The kinds of trouble a world may hold. A run draws only from the classes it is given.
 enum Class : uint32_t {
-    kUnicodeNames = 1u << 0,   // code points outside Windows-1252
-    kTrailingNames = 1u << 1,  // names ending in dots or spaces
-    kDeviceNames = 1u << 2,    // CON, NUL, COM1, lpt1.txt...
-    kLongPaths = 1u << 3,      // names and depths right up to the path limit
-    kAttributes = 1u << 4,     // read-only, hidden and system files and folders
-    kRefusals = 1u << 5,       // entries that refuse deletion
-    kUnreadable = 1u << 6,     // entries whose attributes cannot be read
-    kLinks = 1u << 7,          // folder links inside the trees
-    kOwnFolderLinks = 1u << 8, // a link in place of the title's own or the publisher's folder
-    kOddBases = 1u << 9,       // missing, empty, relative, "C:", a root, 259 or 260 characters
-    kBaseChange = 1u << 10,    // ProgramFilesDir rewritten after its first lookup
-    kSubkeys = 1u << 11,       // title keys with subkeys
-    kRegistryLinks = 1u << 12, // a title key or one of its subkeys is a registry link
-    kFalseRemovals = 1u << 13, // removals reported done that leave the entry
-    kSwaps = 1u << 14,         // a folder swapped for a link while the engine works
-    kFileLinks = 1u << 15,     // links to files, in the trees and in place of own folders
+    kUnicodeNames = 1u << 0,      // code points outside Windows-1252
+    kTrailingNames = 1u << 1,     // names ending in dots or spaces
+    kDeviceNames = 1u << 2,       // CON, NUL, COM1, lpt1.txt...
+    kLongPaths = 1u << 3,         // names and depths right up to the path limit
+    kAttributes = 1u << 4,        // read-only, hidden and system files and folders
+    kRefusals = 1u << 5,          // entries that refuse deletion
+    kUnreadable = 1u << 6,        // entries whose attributes cannot be read
+    kLinks = 1u << 7,             // folder links inside the trees
+    kOwnFolderLinks = 1u << 8,    // a link in place of the title's own or the publisher's folder
+    kOddBases = 1u << 9,          // missing, empty, relative, "C:", a root, 259 or 260 characters
+    kBaseChange = 1u << 10,       // ProgramFilesDir rewritten after its first lookup
+    kSubkeys = 1u << 11,          // title keys with subkeys
+    kRegistryLinks = 1u << 12,    // a title key or one of its subkeys is a registry link
+    kFalseRemovals = 1u << 13,    // removals reported done that leave the entry
+    kSwaps = 1u << 14,            // a folder swapped for a link while the engine works
+    kFileLinks = 1u << 15,        // links to files, in the trees and in place of own folders
+    kFileLinksAsFiles = 1u << 16, // links to files shown as the files themselves, as under Wine
 };
 using Classes = uint32_t;
-const Classes kAllClasses = (1u << 16) - 1;
+const Classes kAllClasses = (1u << 17) - 1;
 
 // "all", or a comma-separated list of class names ("links,subkeys"), or "handled" (the classes
 // today's engine is known to handle). Unknown words are reported through ok.
