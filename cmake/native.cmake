@@ -29,6 +29,7 @@ endforeach()
 
 add_subdirectory(tests/unit)
 add_subdirectory(tests/conformance)
+add_subdirectory(tests/worlds)
 
 # The icons are made by a script: the committed files must be what it makes.
 add_test(NAME icons COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/icons_test.py

@@ -64,6 +64,7 @@ add_subdirectory(tests/conformance)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
   add_subdirectory(tests/e2e)
 endif()
+add_subdirectory(tests/worlds)
 
 # The programs as files: format, size, imports, resources, read with pefile (Debian's
 # python3-pefile). The interpreter found first may not see Debian's packages (one of the user's

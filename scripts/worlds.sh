@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The long runs of generated worlds (not part of the tests): the remover's promises checked on
+# 100,000 worlds over the simulation, in parallel, or on hundreds of worlds under Wine.
+#
+#   bash scripts/worlds.sh [--worlds N] [--seed S] [--classes LIST]        over the simulation
+#   bash scripts/worlds.sh --wine [--worlds N] [--seed S] [--classes LIST] under Wine
+#
+# LIST: "handled" (the default, or WORLDS_CLASSES), "all", or class names with commas
+# (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,filelinksasfiles,
+# ownlinks,bases,basechange,subkeys,reglinks,falseremovals,swaps). Prints each kind of broken
+# promise with its seed and the world shrunk, then how many worlds held; exits 1 when any broke
+# a promise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+wine=0
+worlds=""
+seed=1
+classes="${WORLDS_CLASSES:-handled}"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --wine) wine=1 ;;
+    --worlds) worlds="$2"; shift ;;
+    --seed) seed="$2"; shift ;;
+    --classes) classes="$2"; shift ;;
+    *) echo "usage: worlds.sh [--wine] [--worlds N] [--seed S] [--classes LIST]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+jobs=$(nproc)
+bash scripts/setup.sh
+cmake --preset native >/dev/null
+cmake --build --preset native -j"$jobs" --target worlds_run >/dev/null
+
+if [ "$wine" -eq 1 ]; then
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j"$jobs" --target worlds_engine >/dev/null
+  exec python3 tests/worlds/wine_worlds.py --build build/win32 \
+    --generator build/native/worlds_run --worlds "${worlds:-300}" --seed "$seed" \
+    --classes "$classes" --shrink-budget 40
+fi
+
+# Shards of consecutive seeds, one a processor; their figures are summed.
+worlds="${worlds:-100000}"
+shards=$jobs
+[ "$shards" -le "$worlds" ] || shards=$worlds
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+pids=()
+start=$seed
+for ((i = 0; i < shards; i++)); do
+  size=$((worlds / shards + (i < worlds % shards ? 1 : 0)))
+  build/native/worlds_run --worlds "$size" --seed "$start" --classes "$classes" \
+    >"$out/$i.txt" 2>&1 &
+  pids+=($!)
+  start=$((start + size))
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || true
+done
+
+held=0
+total=0
+for ((i = 0; i < shards; i++)); do
+  # Each shard's reports of broken promises, without its own summary.
+  sed -n '/^---- classes /q;p' "$out/$i.txt"
+  line=$(grep -E '^[0-9]+ worlds, [0-9]+ held' "$out/$i.txt" || true)
+  if [ -z "$line" ]; then
+    echo "worlds: shard $i gave no figures:" >&2
+    tail -n 20 "$out/$i.txt" >&2
+    exit 1
+  fi
+  total=$((total + $(sed -E 's/^([0-9]+) worlds.*/\1/' <<<"$line")))
+  held=$((held + $(sed -E 's/^[0-9]+ worlds, ([0-9]+) held.*/\1/' <<<"$line")))
+done
+echo "classes $classes, seeds $seed to $((seed + total - 1))"
+echo "$total worlds, $held held, $((total - held)) broke a promise"
+[ "$held" -eq "$total" ]

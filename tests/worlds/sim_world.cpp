@@ -1,0 +1,245 @@
+// Lays a world out in the simulation, runs the engine, snapshots before and after, and asks the
+// oracle.
+#include "sim_world.h"
+
+#include "oracle.h"
+
+#include "platform/sim/sim.h"
+#include "purger/catalogue.h"
+#include "purger/engine.h"
+
+namespace worlds {
+namespace {
+
+const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char kShellFoldersKey[] =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
+
+#ifdef WORLDS_SIM_UNICODE
+using SimPath = std::u16string;
+SimPath ForSim(const Name &path) {
+    return path;
+}
+#else
+using SimPath = std::string;
+SimPath ForSim(const Name &path) {
+    return ToAnsi(path);
+}
+#endif
+
+// The rewrite of ProgramFilesDir after its first lookup, armed for one run.
+std::optional<std::string> pendingProgramFiles;
+bool baseRewritten = false;
+
+Snapshot Take() {
+    Snapshot shot;
+#ifdef WORLDS_SIM_UNICODE
+    for (const std::u16string &listed : sim::AllEntries()) {
+        Name path = listed;
+        if (path.size() > 3 && path.back() == u'\\') {
+            path.pop_back();
+        }
+        if (path.size() <= 3) {
+            continue; // a drive's root
+        }
+        // As the platform reports them: a name that starts with a dot shows as hidden.
+        DWORD attributes = sim::Attributes(path);
+        Name leaf = path.substr(path.rfind(u'\\') + 1);
+        if (!leaf.empty() && leaf[0] == u'.' && attributes != INVALID_FILE_ATTRIBUTES) {
+            attributes |= FILE_ATTRIBUTE_HIDDEN;
+        }
+        shot.entries[Fold(path)] = {path, attributes, ToUtf8(sim::LinkTarget(path))};
+    }
+#else
+    for (const std::string &listed : sim::Tree("C:\\")) {
+        std::string path = listed;
+        if (path.size() > 3 && path.back() == '\\') {
+            path.pop_back();
+        }
+        if (path.size() <= 3) {
+            continue;
+        }
+        DWORD attributes = sim::Attributes(path);
+        // The Windows-1252 forms cannot tell a link's target; its bit is kept.
+        shot.entries[Fold(FromAnsi(path))] = {FromAnsi(path), attributes, ""};
+    }
+#endif
+    for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        std::string prefix = hive == HKEY_CURRENT_USER ? "HKCU\\" : "HKLM\\";
+        for (const std::string &key : sim::RegTree(hive)) {
+            shot.keys[FoldAnsi(prefix + key)] = prefix + key;
+        }
+    }
+    return shot;
+}
+
+HKEY Hive(bool currentUser) {
+    return currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+} // namespace
+
+// The engine's base lookups go through here (the link step wraps the simulation's function):
+// after ProgramFilesDir was read once, the world's later text takes its place.
+extern "C" LONG __real__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(HKEY, LPCSTR, LPDWORD, LPDWORD,
+                                                                 LPBYTE, LPDWORD);
+extern "C" LONG __wrap__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(HKEY key, LPCSTR name,
+                                                                 LPDWORD reserved, LPDWORD type,
+                                                                 LPBYTE data, LPDWORD size) {
+    LONG result =
+        __real__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(key, name, reserved, type, data, size);
+    if (pendingProgramFiles && !baseRewritten && name != nullptr &&
+        std::string(name) == "ProgramFilesDir") {
+        baseRewritten = true;
+        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
+                          *pendingProgramFiles);
+    }
+    return result;
+}
+
+Classes SimClasses() {
+    Classes all = kAllClasses;
+    if (!kSimHasUnicode) {
+        all &= ~(kUnicodeNames | kRegistryLinks | kFalseRemovals | kSwaps | kFileLinksAsFiles);
+    }
+#ifndef WORLDS_BASE_CHANGE
+    all &= ~kBaseChange;
+#endif
+    return all;
+}
+
+void Materialise(const World &world) {
+    sim::Reset();
+    LoadProductCatalogue();
+    if (world.programFiles) {
+        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
+                          *world.programFiles);
+    }
+    if (world.programs) {
+        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", *world.programs);
+    }
+    if (world.desktop) {
+        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", *world.desktop);
+    }
+    std::vector<Laid> laid = Lay(world);
+    for (const Laid &entry : laid) {
+        SimPath path = ForSim(entry.path);
+        if (entry.kind == kFolder) {
+            sim::MakeDir(path);
+            if (entry.attributes != 0x10) {
+                sim::SetAttributes(path, entry.attributes);
+            }
+        } else if (entry.kind == kFile) {
+            sim::MakeFile(path, entry.attributes);
+        } else {
+#ifdef WORLDS_SIM_UNICODE
+            // A link to a file, as Wine shows a Unix one: the file itself.
+            if ((world.classes & kFileLinksAsFiles) != 0 && (entry.attributes & 0x10) == 0) {
+                sim::MakeFileLinkSeenAsFile(path, ForSim(entry.target));
+                continue;
+            }
+#endif
+            sim::MakeLink(path, ForSim(entry.target));
+        }
+    }
+    // Refusals and hidden attributes last: making entries below must not meet them.
+    for (const Laid &entry : laid) {
+        SimPath path = ForSim(entry.path);
+        if (entry.refusesDeletion) {
+            sim::RefuseDeletion(path);
+        }
+        if (entry.attributesUnreadable) {
+            sim::MakeAttributesUnreadable(path);
+        }
+#ifdef WORLDS_SIM_UNICODE
+        if (entry.falseRemoval) {
+            sim::ReportRemovalWithoutRemoving(path);
+        }
+#endif
+    }
+    for (const LaidKey &key : LayKeys(world)) {
+        if (!key.link) {
+            sim::CreateRegKey(Hive(key.currentUser), key.path);
+        }
+#ifdef WORLDS_SIM_UNICODE
+        else {
+            sim::CreateRegKey(Hive(key.targetCurrentUser), key.target);
+            sim::MakeRegLink(Hive(key.currentUser), key.path, Hive(key.targetCurrentUser),
+                             key.target);
+        }
+#endif
+    }
+#ifdef WORLDS_SIM_UNICODE
+    for (const Swap &swap : world.swaps) {
+        sim::ScheduleSwap(swap.call, swap.nth, PlacePath(world, swap.folder),
+                          PlacePath(world, swap.target));
+    }
+#endif
+}
+
+std::vector<std::string> RunWorld(const World &world) {
+    Materialise(world);
+    Expectation expect = Expect(world);
+    Snapshot before = Take();
+    std::vector<std::string> broken;
+    // The world must be laid out as the model has it, or nothing below means anything.
+    for (const auto &item : expect.entries) {
+        if (before.entries.count(item.first) == 0) {
+            broken.push_back("world not laid out: " + ToUtf8(item.first));
+        }
+    }
+    sim::ClearCalls();
+    pendingProgramFiles = world.programFilesLater;
+    baseRewritten = false;
+    int count = UninstallProduct(world.row);
+    pendingProgramFiles.reset();
+    std::vector<LoggedCall> calls;
+    for (const sim::Call &call : sim::Calls()) {
+        calls.push_back({call.name, call.args});
+    }
+    std::vector<DWORD> sleeps = sim::Sleeps();
+    int openSearches = sim::OpenFindHandles();
+    int openKeys = sim::OpenRegKeys();
+    int liveBlocks = sim::LiveHeapBlocks();
+    std::vector<std::string> faults = sim::Faults();
+#ifdef WORLDS_SIM_UNICODE
+    int openFiles = sim::OpenFileHandles();
+#else
+    int openFiles = 0;
+#endif
+    Snapshot after = Take();
+    for (const std::string &line : Compare(expect, before, after, count)) {
+        broken.push_back(line);
+    }
+    for (const std::string &line : CheckCalls(expect, calls)) {
+        broken.push_back(line);
+    }
+    if (openSearches + openKeys + openFiles != 0) {
+        broken.push_back("left open: " + std::to_string(openSearches) + " searches, " +
+                         std::to_string(openKeys) + " keys, " + std::to_string(openFiles) +
+                         " file handles");
+    }
+    if (liveBlocks != 0) {
+        broken.push_back("heap blocks never freed: " + std::to_string(liveBlocks));
+    }
+    for (const std::string &fault : faults) {
+        broken.push_back("fault: " + fault);
+    }
+    int pauses = 0;
+    for (DWORD pause : sleeps) {
+        if (pause != 100) {
+            broken.push_back("pause of another length: " + std::to_string(pause) + " ms");
+        }
+        ++pauses;
+    }
+    if (expect.pausesKnown && (pauses < expect.minPauses || pauses > expect.maxPauses)) {
+        broken.push_back("pauses differ: " + std::to_string(pauses) + " taken, expected " +
+                         std::to_string(expect.minPauses) +
+                         (expect.maxPauses != expect.minPauses
+                              ? " to " + std::to_string(expect.maxPauses)
+                              : std::string()));
+    }
+    return broken;
+}
+
+} // namespace worlds

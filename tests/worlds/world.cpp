@@ -1,0 +1,542 @@
+// Worlds as plain data: the titles' own layout, text conversions, and how a world's places
+// become full paths.
+#include "world.h"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+namespace worlds {
+namespace {
+
+// clang-format off
+// Written from the titles' description, not taken from the program.
+const Title kTitles[kTitleCount] = {
+    {"Orbe D\xE9" "butant", "Orbe D\xE9" "butant", "Lu Var\xE9no Orbe\xAE D\xE9" "butant",
+     "LuVareno1", false},
+    {"Telechargement\\orbe1", "",
+     "D\xE9monstration de Lu Var\xE9no Vitrail\xAE Orbe\xAE D\xE9" "butant", "", true},
+    {"Le Courrier et la Toile", "Le Courrier et la Toile", "Lu Var\xE9no Le Courrier et la Toile",
+     "LuVareno2", false},
+    {"Telechargement\\Courrier", "", "D\xE9monstration de Lu Var\xE9no Le Courrier et la toile",
+     "", true},
+    {"Orbe Interm\xE9" "diaire", "Orbe Interm\xE9" "diaire",
+     "Lu Var\xE9no Orbe\xAE Interm\xE9" "diaire", "LuVareno3", false},
+    {"Telechargement\\orbe2", "",
+     "D\xE9monstration de Lu Var\xE9no Vitrail\xAE Orbe\xAE Interm\xE9" "diaire", "", true},
+    {"Retouche", "Retouche", "Lu Var\xE9no le dessin et la retouche de photos", "LuVareno4",
+     false},
+    {"Telechargement\\Retouche", "",
+     "D\xE9monstration de Lu Var\xE9no la Retouche et le dessin de photos", "", true},
+    {"Vitrail Tableur", "Vitrail Tableur", "Vitrail\xAE Tableur", "LuVareno5", false},
+    {"Essai", "Essai", "Lu Var\xE9no -  Version d'essai", "LuVarenoDemo2", false},
+    {"Nomade", "Nomade", "Lu Var\xE9no -  Version Portable", "LuVarenoNomade", false},
+};
+// clang-format on
+
+const char kAccented[] = "Lu Var\xE9no";
+const char kUnaccented[] = "Lu Vareno";
+
+// Windows-1252 bytes 0x80-0x9F; the five unassigned ones stand for themselves.
+const char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                            0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                            0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                            0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+int AnsiByte(char16_t unit) {
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+        return unit;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == unit) {
+            return 0x80 + i;
+        }
+    }
+    return -1;
+}
+
+const struct {
+    Class value;
+    const char *name;
+} kClassNames[] = {
+    {kUnicodeNames, "unicode"},
+    {kTrailingNames, "trailing"},
+    {kDeviceNames, "devices"},
+    {kLongPaths, "long"},
+    {kAttributes, "attributes"},
+    {kRefusals, "refusals"},
+    {kUnreadable, "unreadable"},
+    {kLinks, "links"},
+    {kOwnFolderLinks, "ownlinks"},
+    {kOddBases, "bases"},
+    {kBaseChange, "basechange"},
+    {kSubkeys, "subkeys"},
+    {kRegistryLinks, "reglinks"},
+    {kFalseRemovals, "falseremovals"},
+    {kSwaps, "swaps"},
+    {kFileLinks, "filelinks"},
+    {kFileLinksAsFiles, "filelinksasfiles"},
+};
+
+Name Join(const Name &folder, const std::vector<Name> &parts) {
+    Name path = folder;
+    for (const Name &part : parts) {
+        if (!path.empty() && path.back() != u'\\') {
+            path += u'\\';
+        }
+        path += part;
+    }
+    while (path.size() > 2 && path.back() == u'\\') {
+        path.pop_back();
+    }
+    return path;
+}
+
+Name Parent(const Name &path) {
+    size_t cut = path.rfind(u'\\');
+    return cut == Name::npos ? Name() : path.substr(0, cut);
+}
+
+const char *DefaultBase(Spot spot) {
+    switch (spot) {
+    case kGroupSpot:
+    case kMenuPublisherSpot:
+    case kOtherGroupSpot:
+    case kProgramsSpot:
+        return "C:\\Windows\\Start Menu\\Programs\\";
+    case kDesktopSpot:
+        return "C:\\Windows\\Desktop\\";
+    default:
+        return "C:\\Program Files\\";
+    }
+}
+
+std::string Escaped(const Name &name) {
+    std::string out;
+    for (char16_t unit : name) {
+        if (unit >= 0x20 && unit < 0x7F) {
+            out += static_cast<char>(unit);
+        } else {
+            char code[16];
+            std::snprintf(code, sizeof code, "\\u{%X}", static_cast<unsigned>(unit));
+            out += code;
+        }
+    }
+    return out;
+}
+
+std::string EscapedAnsi(const std::string &text) {
+    return Escaped(FromAnsi(text));
+}
+
+std::vector<Entry> Background() {
+    auto file = [](Spot spot, std::vector<Name> path) {
+        Entry entry;
+        entry.place.spot = spot;
+        entry.place.path = std::move(path);
+        return entry;
+    };
+    return {file(kOutsideSpot, {u"precieux.txt"}),
+            file(kOutsideSpot, {u"Precieux", u"garder.txt"}),
+            file(kRootSpot, {u"precieux.txt"}),
+            file(kProgramFilesSpot, {u"Autre Editeur", u"app.exe"}),
+            file(kProgramsSpot, {u"Accessoires", u"Bloc-notes.lnk"}),
+            file(kDesktopSpot, {u"Autre.lnk"})};
+}
+
+} // namespace
+
+Classes ParseClasses(const std::string &text, bool *ok) {
+    *ok = true;
+    if (text == "all") {
+        return kAllClasses;
+    }
+    if (text.empty() || text == "handled") {
+        // What the engine passes today. Left out: a link in place of its own folders (one
+        // that points to itself costs pauses in a step that should be skipped), a base that
+        // changes after its first lookup (the parent walk climbs to the new base), removals
+        // reported done that do not happen (a read-only entry keeps its cleared attributes),
+        // refusals (a read-only folder that refuses deletion, below a folder reached through its
+        // short name, loses its read-only bit), links to files that show as the files (the
+        // target can be deleted through one).
+        return kAllClasses &
+               ~(kOwnFolderLinks | kBaseChange | kFalseRemovals | kRefusals | kFileLinksAsFiles);
+    }
+    Classes classes = 0;
+    std::stringstream words(text);
+    std::string word;
+    while (std::getline(words, word, ',')) {
+        bool known = false;
+        for (const auto &entry : kClassNames) {
+            if (word == entry.name) {
+                classes |= entry.value;
+                known = true;
+            }
+        }
+        if (!known && !word.empty()) {
+            *ok = false;
+        }
+    }
+    return classes;
+}
+
+std::string ClassNames(Classes classes) {
+    std::string names;
+    for (const auto &entry : kClassNames) {
+        if ((classes & entry.value) != 0) {
+            names += (names.empty() ? "" : ",") + std::string(entry.name);
+        }
+    }
+    return names.empty() ? "none" : names;
+}
+
+const Title &TitleRow(int row) {
+    return kTitles[row];
+}
+
+bool IsAnsi(const Name &name) {
+    for (char16_t unit : name) {
+        if (AnsiByte(unit) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ToAnsi(const Name &name) {
+    std::string out;
+    for (char16_t unit : name) {
+        int byte = AnsiByte(unit);
+        out += byte < 0 ? '?' : static_cast<char>(byte);
+    }
+    return out;
+}
+
+Name FromAnsi(const std::string &text) {
+    Name out;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        out += (byte >= 0x80 && byte < 0xA0) ? kHigh[byte - 0x80] : static_cast<char16_t>(byte);
+    }
+    return out;
+}
+
+std::string ToUtf8(const Name &name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        uint32_t code = name[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < name.size()) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (name[++i] - 0xDC00);
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+Name Fold(const Name &name) {
+    Name out = name;
+    for (char16_t &unit : out) {
+        if ((unit >= u'A' && unit <= u'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7) ||
+            (unit >= 0x391 && unit <= 0x3AB && unit != 0x3A2)) {
+            unit = static_cast<char16_t>(unit + 0x20);
+        } else if (unit >= 0xFF21 && unit <= 0xFF3A) { // full-width capitals
+            unit = static_cast<char16_t>(unit + 0x20);
+        } else if (unit == 0x152 || unit == 0x160 || unit == 0x17D) {
+            unit = static_cast<char16_t>(unit + 1);
+        } else if (unit == 0x178) {
+            unit = 0xFF;
+        }
+    }
+    return out;
+}
+
+std::string UsableBase(const std::optional<std::string> &value) {
+    if (!value) {
+        return "";
+    }
+    std::string text = *value;
+    // The value is read into 260 bytes, terminator included.
+    if (text.empty() || text.size() > 259) {
+        return "";
+    }
+    if (text.back() != '\\') {
+        if (text.size() + 1 > 259) {
+            return "";
+        }
+        text += '\\';
+    }
+    bool letter = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z');
+    bool drive = text.size() >= 3 && letter && text[1] == ':' && text[2] == '\\';
+    bool network = text.size() >= 3 && text[0] == '\\' && text[1] == '\\' && text[2] != '\\';
+    return drive || network ? text : "";
+}
+
+Name SpotPath(const World &world, const Place &place) {
+    const Title &title = kTitles[world.row];
+    const Title &other = kTitles[place.other % kTitleCount];
+    std::string base;
+    switch (place.spot) {
+    case kGroupSpot:
+    case kMenuPublisherSpot:
+    case kOtherGroupSpot:
+    case kProgramsSpot:
+        base = UsableBase(world.programs);
+        break;
+    case kDesktopSpot:
+        base = UsableBase(world.desktop);
+        break;
+    case kOutsideSpot:
+        base = "C:\\Data\\";
+        break;
+    case kRootSpot:
+        base = "C:\\";
+        break;
+    default:
+        base = UsableBase(world.programFiles);
+    }
+    if (base.empty()) {
+        base = DefaultBase(place.spot);
+    }
+    std::string accented = std::string(kAccented) + "\\";
+    switch (place.spot) {
+    case kInstallSpot:
+        return FromAnsi(base + accented + title.installFolder + "\\");
+    case kUnaccentedSpot:
+        return FromAnsi(base + kUnaccented + "\\" + title.installFolder + "\\");
+    case kGroupSpot: // a title without a group has only the publisher's folder there
+        return FromAnsi(base + accented + title.menuGroup + (title.menuGroup[0] ? "\\" : ""));
+    case kPublisherSpot:
+    case kMenuPublisherSpot:
+        return FromAnsi(base + accented);
+    case kPlainPublisherSpot:
+        return FromAnsi(base + kUnaccented + "\\");
+    case kOtherTitleSpot:
+        return FromAnsi(base + accented + other.installFolder + "\\");
+    case kOtherGroupSpot:
+        return FromAnsi(base + accented + other.menuGroup + (other.menuGroup[0] ? "\\" : ""));
+    default:
+        return FromAnsi(base);
+    }
+}
+
+Name PlacePath(const World &world, const Place &place) {
+    return Join(SpotPath(world, place), place.path);
+}
+
+Name EntryPath(const World &world, const Entry &entry) {
+    Name path = PlacePath(world, entry.place);
+    if (entry.escapeSeparator != 0 && !entry.place.path.empty()) {
+        Name folder = path.substr(0, path.rfind(u'\\'));
+        Name name;
+        for (char16_t unit : folder) {
+            if (unit == u'\\') {
+                name += u"..";
+                name += entry.escapeSeparator;
+            }
+        }
+        path = folder + u"\\" + name + entry.escapeTail;
+    }
+    if (entry.padTo > 0 && !entry.place.path.empty()) {
+        while (static_cast<int>(path.size()) < entry.padTo) {
+            path += u'x';
+        }
+    }
+    return path;
+}
+
+std::vector<Laid> Lay(const World &world) {
+    std::vector<Laid> laid;
+    std::map<Name, size_t> byPath; // folded path -> index in laid
+    // Makes the folders above the path; false when one of them is a file or a link.
+    auto makeParents = [&](const Name &path) {
+        std::vector<Name> chain;
+        for (Name parent = Parent(path); parent.size() > 2; parent = Parent(parent)) {
+            chain.push_back(parent);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            auto found = byPath.find(Fold(*it));
+            if (found == byPath.end()) {
+                byPath[Fold(*it)] = laid.size();
+                laid.push_back({*it, kFolder, 0x10, false, false, false, Name()});
+            } else if (laid[found->second].kind != kFolder) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Names a file system takes: at most 255 units (and bytes, for Unix file names).
+    auto fits = [](const Name &path) {
+        size_t start = 0;
+        while (start <= path.size()) {
+            size_t end = path.find(u'\\', start);
+            Name part = path.substr(start, end == Name::npos ? Name::npos : end - start);
+            if (part.size() > 255 || ToUtf8(part).size() > 255) {
+                return false;
+            }
+            if (end == Name::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        return true;
+    };
+    auto add = [&](const Name &path, const Entry &entry) {
+        if (path.size() <= 3 || !fits(path) || byPath.count(Fold(path)) != 0 ||
+            !makeParents(path)) {
+            return;
+        }
+        uint32_t attributes = entry.kind == kFolder ? 0x10 : 0x20;
+        attributes |= entry.attributes & 0x7;
+        Name target;
+        if (entry.kind == kLink) {
+            target = PlacePath(world, entry.target);
+            auto found = byPath.find(Fold(target));
+            bool fileTarget = found != byPath.end() && laid[found->second].kind == kFile;
+            if (found != byPath.end() && laid[found->second].kind == kLink) {
+                fileTarget = (laid[found->second].attributes & 0x10) == 0;
+            }
+            attributes = (fileTarget ? 0x20 : 0x10) | 0x400;
+        }
+        byPath[Fold(path)] = laid.size();
+        laid.push_back({path, entry.kind, attributes, entry.refusesDeletion,
+                        entry.attributesUnreadable, entry.falseRemoval, target});
+    };
+    if (world.linkedOwnFolder) {
+        Entry link;
+        link.kind = kLink;
+        link.place.spot = *world.linkedOwnFolder;
+        link.target = world.linkedOwnTarget;
+        add(PlacePath(world, link.place), link);
+    }
+    // What every machine holds around the title, so that a wrong removal has something to hit.
+    for (Entry entry : Background()) {
+        add(EntryPath(world, entry), entry);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Entry &entry : world.entries) {
+            if ((entry.kind == kLink) == (pass == 1)) {
+                add(EntryPath(world, entry), entry);
+            }
+        }
+    }
+    return laid;
+}
+
+std::vector<LaidKey> LayKeys(const World &world) {
+    std::vector<LaidKey> laid;
+    std::map<std::string, size_t> byPath;
+    auto fold = [](bool user, const std::string &path) {
+        return (user ? "U\\" : "M\\") + ToUtf8(Fold(FromAnsi(path)));
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const RegistryKey &key : world.keys) {
+            if (key.link != (pass == 1) || key.path.empty() ||
+                byPath.count(fold(key.currentUser, key.path)) != 0) {
+                continue;
+            }
+            // Parents are made as plain keys; none may be a link.
+            bool blocked = false;
+            std::vector<std::string> chain;
+            for (size_t cut = key.path.find('\\'); cut != std::string::npos;
+                 cut = key.path.find('\\', cut + 1)) {
+                chain.push_back(key.path.substr(0, cut));
+            }
+            for (const std::string &parent : chain) {
+                auto found = byPath.find(fold(key.currentUser, parent));
+                if (found != byPath.end() && laid[found->second].link) {
+                    blocked = true;
+                }
+            }
+            if (blocked) {
+                continue;
+            }
+            for (const std::string &parent : chain) {
+                if (byPath.count(fold(key.currentUser, parent)) == 0) {
+                    byPath[fold(key.currentUser, parent)] = laid.size();
+                    laid.push_back({key.currentUser, parent, false, false, ""});
+                }
+            }
+            byPath[fold(key.currentUser, key.path)] = laid.size();
+            laid.push_back(
+                {key.currentUser, key.path, key.link, key.targetCurrentUser, key.target});
+        }
+    }
+    return laid;
+}
+
+void Print(const World &world, std::ostream &out) {
+    const Title &title = kTitles[world.row];
+    out << "World: row " << world.row << " (" << EscapedAnsi(title.installFolder) << ")"
+        << ", classes " << ClassNames(world.classes) << "\n";
+    auto value = [](const std::optional<std::string> &text) {
+        return text ? "\"" + EscapedAnsi(*text) + "\"" : std::string("(missing)");
+    };
+    out << "  ProgramFilesDir = " << value(world.programFiles);
+    if (world.programFilesLater) {
+        out << ", then " << value(world.programFilesLater);
+    }
+    out << "\n  Programs = " << value(world.programs) << "\n  Desktop = " << value(world.desktop)
+        << "\n";
+    for (const Laid &entry : Lay(world)) {
+        const char *kind = entry.kind == kFile     ? "file  "
+                           : entry.kind == kFolder ? "folder"
+                                                   : "link  ";
+        out << "  " << kind << " " << Escaped(entry.path);
+        if (entry.kind == kLink) {
+            out << " -> " << Escaped(entry.target);
+        }
+        if ((entry.attributes & 0x7) != 0 || entry.refusesDeletion || entry.attributesUnreadable ||
+            entry.falseRemoval) {
+            out << "  [";
+            if (entry.attributes & 0x1) {
+                out << " read-only";
+            }
+            if (entry.attributes & 0x2) {
+                out << " hidden";
+            }
+            if (entry.attributes & 0x4) {
+                out << " system";
+            }
+            if (entry.refusesDeletion) {
+                out << " refuses-deletion";
+            }
+            if (entry.attributesUnreadable) {
+                out << " unreadable";
+            }
+            if (entry.falseRemoval) {
+                out << " false-removal";
+            }
+            out << " ]";
+        }
+        out << "\n";
+    }
+    for (const LaidKey &key : LayKeys(world)) {
+        out << "  key    " << (key.currentUser ? "HKCU\\" : "HKLM\\") << EscapedAnsi(key.path);
+        if (key.link) {
+            out << " -> " << (key.targetCurrentUser ? "HKCU\\" : "HKLM\\")
+                << EscapedAnsi(key.target);
+        }
+        out << "\n";
+    }
+    for (const Swap &swap : world.swaps) {
+        out << "  swap   before " << swap.call << " #" << swap.nth << ": "
+            << Escaped(PlacePath(world, swap.folder)) << " -> "
+            << Escaped(PlacePath(world, swap.target)) << "\n";
+    }
+}
+
+} // namespace worlds

@@ -1,0 +1,129 @@
+// The remover's promises as a property over generated worlds, run by RapidCheck inside
+// GoogleTest; the classes come from WORLDS_CLASSES.
+#include "generator.h"
+#include "oracle.h"
+#include "sim_world.h"
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+namespace rc {
+template <> struct Arbitrary<worlds::World> {
+    static Gen<worlds::World> arbitrary() {
+        return worlds::GenWorld(worlds::ClassesFromEnvironment() & worlds::SimClasses());
+    }
+};
+} // namespace rc
+
+RC_GTEST_PROP(Worlds, EngineKeepsItsPromises, (const worlds::World &world)) {
+    std::vector<std::string> broken = worlds::RunWorld(world);
+    std::string report;
+    for (const std::string &line : broken) {
+        report += line + "\n";
+    }
+    RC_ASSERT(report == std::string());
+}
+
+// The oracle itself, on one plain world: each kind of wrong outcome is caught.
+namespace {
+
+worlds::World PlainWorld() {
+    worlds::World world;
+    world.row = 0;
+    world.programFiles = "C:\\Program Files";
+    world.programs = "C:\\Windows\\Start Menu\\Programs";
+    world.desktop = "C:\\Windows\\Desktop";
+    worlds::Entry file;
+    file.place.spot = worlds::kInstallSpot;
+    file.place.path = {u"programme.exe"};
+    world.entries.push_back(file);
+    return world;
+}
+
+worlds::Snapshot SnapshotOf(const worlds::World &world) {
+    worlds::Snapshot shot;
+    for (const worlds::Laid &entry : worlds::Lay(world)) {
+        shot.entries[worlds::Fold(entry.path)] = {entry.path, entry.attributes, ""};
+    }
+    return shot;
+}
+
+bool Mentions(const std::vector<std::string> &lines, const std::string &what) {
+    for (const std::string &line : lines) {
+        if (line.find(what) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Oracle, CatchesEachKindOfWrongOutcome) {
+    const worlds::World world = PlainWorld();
+    const worlds::Expectation expect = worlds::Expect(world);
+    const worlds::Snapshot before = SnapshotOf(world);
+    const std::u16string install = u"C:\\Program Files\\Lu Var\u00E9no\\Orbe D\u00E9"
+                                   u"butant";
+    const std::u16string publisher = u"C:\\Program Files\\Lu Var\u00E9no";
+    // What a right removal leaves: the title's file, folder and publisher folder gone.
+    worlds::Snapshot right = before;
+    for (const std::u16string &gone : {install + u"\\programme.exe", install, publisher}) {
+        right.entries.erase(worlds::Fold(gone));
+    }
+    EXPECT_EQ(worlds::Compare(expect, before, right, 3), std::vector<std::string>());
+
+    struct Case {
+        const char *what;
+        void (*spoil)(worlds::Snapshot &after, int &count);
+    };
+    const Case cases[] = {
+        {"removed what it must keep",
+         [](worlds::Snapshot &after, int &count) {
+             after.entries.erase(worlds::Fold(u"C:\\Data\\precieux.txt"));
+             ++count;
+         }},
+        {"left what it must remove",
+         [](worlds::Snapshot &after, int &count) {
+             after.entries[worlds::Fold(u"C:\\Program Files\\Lu Var\u00E9no")] = {
+                 u"C:\\Program Files\\Lu Var\u00E9no", 0x10, ""};
+             --count;
+         }},
+        {"changed the attributes",
+         [](worlds::Snapshot &after, int &) {
+             after.entries[worlds::Fold(u"C:\\Data\\precieux.txt")].attributes = 0x80;
+         }},
+        {"count differs", [](worlds::Snapshot &, int &count) { ++count; }},
+    };
+    for (const Case &c : cases) {
+        worlds::Snapshot after = right;
+        int count = 3;
+        c.spoil(after, count);
+        EXPECT_TRUE(Mentions(worlds::Compare(expect, before, after, count), c.what)) << c.what;
+    }
+}
+
+TEST(Oracle, CatchesCallsOutsideTheTitlesFolders) {
+    const worlds::Expectation expect = worlds::Expect(PlainWorld());
+    const std::string install = "C:\\Program Files\\Lu Var\xE9no\\Orbe D\xE9"
+                                "butant\\";
+    const struct {
+        const char *name;
+        std::string path;
+        bool allowed;
+    } cases[] = {
+        {"DeleteFileA", install + "programme.exe", true},
+        {"FindFirstFileA", install + "*.*", true},
+        {"RemoveDirectoryA", "C:\\Program Files\\Lu Var\xE9no\\", true},
+        {"GetFileAttributesA", "C:\\Program Files\\", true},
+        {"RemoveDirectoryA", "C:\\Program Files\\", false},
+        {"DeleteFileA", install + "..\\..\\..\\precieux.txt", false},
+        {"DeleteFileA", install + "CON.txt", false},
+        {"DeleteFileA", "C:\\Program Files\\Autre Editeur\\app.exe", false},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> broken =
+            worlds::CheckCalls(expect, {{c.name, "\"" + c.path + "\""}});
+        EXPECT_EQ(broken.empty(), c.allowed) << c.name << " " << c.path;
+    }
+}
