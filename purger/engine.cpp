@@ -88,7 +88,7 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
     }
     ReleaseChain(chain);
     if (usable) {
-        PruneEmptyParents(path, base, count);
+        PruneEmptyParentsBelow(path, base, baseLength, count);
     }
 }
 

@@ -18,23 +18,24 @@ bool IsGone(const char *path) {
 }
 
 bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
-    if (!remove(path)) {
-        // Clearing the attributes cannot empty a folder, and some systems cannot put every
-        // attribute of a folder back: one that is not empty keeps them untouched.
-        if (GetLastError() == ERROR_DIR_NOT_EMPTY) {
-            return false;
-        }
-        DWORD attributes = GetFileAttributesA(path);
-        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-        if (!remove(path)) {
-            // What stays keeps its hidden, system and read-only bits.
-            if (attributes != INVALID_FILE_ATTRIBUTES) {
-                SetFileAttributesA(path, attributes);
-            }
-            return false;
-        }
+    if (remove(path)) {
+        return IsGone(path);
     }
-    return IsGone(path);
+    // Clearing the attributes helps only where they refused the removal (read-only): an entry
+    // in use or a folder that is not empty keeps them untouched, since some systems cannot put
+    // every attribute of a folder back.
+    if (GetLastError() != ERROR_ACCESS_DENIED) {
+        return false;
+    }
+    DWORD attributes = GetFileAttributesA(path);
+    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    bool removed = remove(path) && IsGone(path);
+    // What stays, even after a removal reported done, keeps its hidden, system and read-only
+    // bits.
+    if (!removed && attributes != INVALID_FILE_ATTRIBUTES) {
+        SetFileAttributesA(path, attributes);
+    }
+    return removed;
 }
 
 } // namespace

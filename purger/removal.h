@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "purger/engine.h"
 
 // Characters a path may hold beside its terminator.
 const int kMaxPathLength = MAX_PATH - 1;
@@ -52,6 +53,10 @@ bool IsPlainName(const char *name);
 // writes what GetFileAttributesA answers for it, or returns 0 with the buffer as it was when
 // neither fits, is plain or reaches the entry.
 int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry, DWORD *attributes);
+
+// The parent walk of a step whose path was built on a base of builtOn characters: it never
+// climbs above that base, whatever the fresh lookup of the base says.
+void PruneEmptyParentsBelow(const char *folder, BaseFolder base, int builtOn, int &count);
 
 // Deletes the title key and its subkeys in the hive; adds each key deleted to count.
 void DeleteTitleKey(HKEY hive, const char *parent, const char *name, int &count);

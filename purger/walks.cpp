@@ -56,6 +56,10 @@ void DeleteTree(char *buffer, int length, int &count) {
 }
 
 void PruneEmptyParents(const char *folder, BaseFolder base, int &count) {
+    PruneEmptyParentsBelow(folder, base, 0, count);
+}
+
+void PruneEmptyParentsBelow(const char *folder, BaseFolder base, int builtOn, int &count) {
     char path[MAX_PATH];
     int length = lstrlenA(folder);
     if (length > kMaxPathLength) {
@@ -72,10 +76,12 @@ void PruneEmptyParents(const char *folder, BaseFolder base, int &count) {
         !SameTextFoldingAscii(path, basePath, baseLength) || path[length - 1] != '\\') {
         return;
     }
-    // Every level from the folder itself up to the base costs its pause; a level at or below
-    // one that is a link or cannot be held is not attempted.
+    // Nor does the walk climb above the base the path was built on, should the base have
+    // changed since. Every level from the folder itself up to the base costs its pause; a level
+    // at or below one that is a link or cannot be held is not attempted.
+    int from = baseLength > builtOn ? baseLength : builtOn;
     FolderChain chain;
-    HoldChain(path, baseLength, length, chain);
+    HoldChain(path, from, length, chain);
     for (int level = chain.levels - 1; level >= 0; --level) {
         path[chain.ends[level]] = '\0';
         ReleaseFolder(chain.holds[level]);

@@ -184,11 +184,16 @@ Literal ParseLiteral(const std::u16string &path) {
 
 Node *LookupLiteral(const std::u16string &path, int depthLeft = 8);
 
+// Set when a look-up went through too many links (a loop, or a link below itself), as Unix
+// says ELOOP; Resolve clears it.
+bool tooManyLinks = false;
+
 // A link leads to its target's entries, through every link on the way; null for a link that
 // leads nowhere, and *loop set when it goes round in circles.
 Node *Through(Node *node, int depthLeft = 8, bool *loop = nullptr) {
     while (node != nullptr && !node->linkTarget.empty()) {
         if (depthLeft-- == 0) {
+            tooManyLinks = true;
             if (loop != nullptr) {
                 *loop = true;
             }
@@ -283,8 +288,10 @@ Resolved Resolve(const std::u16string &text) {
         resolved.parent = holder;
         resolved.node = Child(holder, path.parts.back());
         // As under Wine, a link whose target is gone is nowhere: no call finds it.
-        if (resolved.node != nullptr && Through(resolved.node, 8, &resolved.loop) == nullptr) {
+        tooManyLinks = false;
+        if (resolved.node != nullptr && Through(resolved.node) == nullptr) {
             resolved.node = nullptr;
+            resolved.loop = tooManyLinks;
         }
     }
     return resolved;
@@ -1008,7 +1015,11 @@ HANDLE CreateFileAt(const std::u16string &text, DWORD access, DWORD share, DWORD
         }
     } else {
         if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
-            SetLastError(ERROR_FILE_NOT_FOUND);
+            SetLastError(MissingError(resolved));
+            return INVALID_HANDLE_VALUE;
+        }
+        if (resolved.loop) {
+            SetLastError(ERROR_CANT_RESOLVE_FILENAME);
             return INVALID_HANDLE_VALUE;
         }
         DWORD settable = flags & kSettableAttributes;

@@ -23,6 +23,7 @@ Tri Not(Tri a) {
 
 struct Node {
     Name name, path;
+    Name target; // a link's
     EntryKind kind = kFolder;
     uint32_t attributes = 0x10;
     bool refuses = false, unreadable = false, falseRemoval = false;
@@ -57,6 +58,7 @@ std::unique_ptr<Model> Build(const World &world) {
         node->path = laid.path;
         node->name = Leaf(laid.path);
         node->kind = laid.kind;
+        node->target = laid.target;
         node->attributes = laid.attributes;
         node->refuses = laid.refusesDeletion;
         node->unreadable = laid.attributesUnreadable;
@@ -210,11 +212,20 @@ Pauses RunStep(Model &model, const Step &step, Expectation &expect) {
     if (static_cast<int>(root.size()) > kLimit) {
         return pauses;
     }
-    // A link among its own folders below the base: the step is skipped.
+    // A link among its own folders below the base: the step is skipped. One that leads
+    // nowhere is invisible to the platform, as if nothing were there; one that leads through
+    // itself is a loop, which the platform refuses to open.
     for (const std::string &folder : chain) {
-        Node *node = model.Find(FromAnsi(folder.substr(0, folder.size() - 1)));
+        Name path = FromAnsi(folder.substr(0, folder.size() - 1));
+        Node *node = model.Find(path);
         if (node != nullptr && node->kind == kLink) {
-            return pauses;
+            Name below = Fold(path) + u"\\";
+            bool loops = Fold(node->target).compare(0, below.size(), below) == 0;
+            bool driveRoot =
+                node->target.size() <= 3 && node->target.size() >= 2 && node->target[1] == u':';
+            if (loops || driveRoot || model.Find(node->target) != nullptr) {
+                return pauses;
+            }
         }
     }
     Node *top = model.Find(FromAnsi(root.substr(0, root.size() - 1)));

@@ -152,15 +152,10 @@ Classes ParseClasses(const std::string &text, bool *ok) {
         return kAllClasses;
     }
     if (text.empty() || text == "handled") {
-        // What the engine passes today. Left out: a link in place of its own folders (one
-        // that points to itself costs pauses in a step that should be skipped), a base that
-        // changes after its first lookup (the parent walk climbs to the new base), removals
-        // reported done that do not happen (a read-only entry keeps its cleared attributes),
-        // refusals (a read-only folder that refuses deletion, below a folder reached through its
-        // short name, loses its read-only bit), links to files that show as the files (the
-        // target can be deleted through one).
-        return kAllClasses &
-               ~(kOwnFolderLinks | kBaseChange | kFalseRemovals | kRefusals | kFileLinksAsFiles);
+        // What the engine promises to pass: everything but links to files that show as the
+        // files themselves (as Wine shows Unix links), through which the target can be
+        // deleted, since no call the remover may make tells them apart.
+        return kAllClasses & ~kFileLinksAsFiles;
     }
     Classes classes = 0;
     std::stringstream words(text);

@@ -20,33 +20,33 @@ class WalkTest : public PurgerTest {
     }
 };
 
-TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributes) {
+TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedIt) {
     const std::string normal = "C:\\T\\normal.txt", readOnly = "C:\\T\\lecture.txt";
-    const std::string refused = "C:\\T\\ouvert.txt";
+    const std::string refused = "C:\\T\\ouvert.txt", hidden = "C:\\T\\cache.txt";
+    const std::string pretended = "C:\\T\\immuable.txt";
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
     sim::MakeFile(normal);
     sim::MakeFile(readOnly, FILE_ATTRIBUTE_READONLY);
     sim::MakeFile(refused);
     sim::RefuseDeletion(refused);
-    const std::string hidden = "C:\\T\\cache.txt";
-    const DWORD hiddenAttributes =
-        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
-    sim::MakeFile(hidden, hiddenAttributes);
+    sim::MakeFile(hidden, kept);
     sim::RefuseDeletion(hidden);
+    sim::MakeFile(pretended, kept);
+    sim::ReportRemovalWithoutRemoving(pretended);
     struct {
         std::string path;
         bool deleted;
-        int tries;
+        int tries;            // a file in use is not retried: its attributes did not refuse it
         const char *restored; // the attributes put back on an entry that stays
-    } cases[] = {{normal, true, 1, nullptr},
-                 {readOnly, true, 2, nullptr},
-                 {refused, false, 2, "0x20"},
-                 {hidden, false, 2, "0x23"},
-                 {"C:\\T\\absent", false, 2, nullptr}};
+    } cases[] = {{normal, true, 1, nullptr},    {readOnly, true, 2, nullptr},
+                 {refused, false, 1, nullptr},  {hidden, false, 1, nullptr},
+                 {pretended, false, 2, "0x23"}, {"C:\\T\\absent", false, 1, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         sim::ClearCalls();
         EXPECT_EQ(ForceDeleteFile(c.path.c_str()), c.deleted);
-        EXPECT_EQ(sim::Exists(c.path), c.path == refused || c.path == hidden);
+        EXPECT_EQ(sim::Exists(c.path),
+                  c.path == refused || c.path == hidden || c.path == pretended);
         std::vector<std::string> expected{"DeleteFileA \"" + c.path + "\""};
         if (c.tries == 2) {
             expected.push_back("SetFileAttributesA \"" + c.path + "\" 0x80");
@@ -57,7 +57,8 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributes) {
         }
         EXPECT_EQ(sim::CallSequence({"DeleteFileA", "SetFileAttributesA", "Sleep"}), expected);
     }
-    EXPECT_EQ(sim::Attributes(hidden), hiddenAttributes);
+    EXPECT_EQ(sim::Attributes(hidden), kept);
+    EXPECT_EQ(sim::Attributes(pretended), kept);
 }
 
 TEST_F(WalkTest, ForcedRemovalOfAFolderTakesOnlyAnEmptyOne) {
@@ -156,7 +157,7 @@ TEST_F(WalkTest, EntryWhoseAttributesCannotBeReadIsPausedForAndLeft) {
         std::vector<std::string> removals;
         if (!ntFamily) {
             searches.push_back(root + "cache.dat\\*.*");
-            removals = {root + "cache.dat\\", root + "cache.dat\\"};
+            removals = {root + "cache.dat\\"}; // a file: not a folder, so not retried
         }
         EXPECT_EQ(Searches(), searches);
         EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"), removals);
