@@ -301,3 +301,50 @@ TEST_F(TitleKeysTest, APublisherKeyThatIsALinkLeadsToNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Cases the generated worlds found.
+class FoundByWorldsTest : public ConfinementTest {};
+
+int queriesOfProgramFiles = 0;
+void RewriteBaseAfterFirstLookup(const sim::Call &call) {
+    if (call.name == "RegCloseKey" && queriesOfProgramFiles == 1) {
+        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", "C:");
+        ++queriesOfProgramFiles;
+    }
+    if (call.name == "RegQueryValueExA" && call.args.find("ProgramFilesDir") != std::string::npos &&
+        queriesOfProgramFiles == 0) {
+        ++queriesOfProgramFiles;
+    }
+}
+
+TEST_F(FoundByWorldsTest, ABaseThatChangesAfterTheStepsLookupIsNeverClimbedAbove) {
+    // The step builds on C:\Program Files\; its parent walk's fresh lookup then says C:\, a
+    // prefix of the path too: the walk must still stop below the base the path was built on.
+    MakeOutside();
+    InstallFirstRow();
+    queriesOfProgramFiles = 0;
+    sim::OnCall(RewriteBaseAfterFirstLookup);
+    UninstallProduct(0);
+    sim::OnCall(nullptr);
+    for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+        EXPECT_NE(path, kProgramFiles);
+        EXPECT_GT(path.size(), kProgramFiles.size()) << path;
+    }
+    EXPECT_TRUE(sim::Exists(kProgramFiles));
+}
+
+TEST_F(FoundByWorldsTest, AnOwnFolderThatIsALinkBelowItselfSkipsTheStep) {
+    // A link that leads through itself cannot be opened: the step is skipped, pauses included.
+    const std::string folder = InstallFolder(0).substr(0, InstallFolder(0).size() - 1);
+    sim::MakeDir(kProgramFiles + kAccented);
+    sim::MakeLink(folder, folder + "\\a\\b");
+    EXPECT_EQ(UninstallProduct(0), 0);
+    EXPECT_TRUE(sim::Exists(folder));
+    EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented));
+    // The group's parent walk alone: its folder and the publisher folder below Programs.
+    EXPECT_EQ(Pauses(), 2);
+}
+
+} // namespace
