@@ -214,7 +214,9 @@ Pauses RunStep(Model &model, const Step &step, Expectation &expect) {
     }
     // A link among its own folders below the base: the step is skipped. One that leads
     // nowhere is invisible to the platform, as if nothing were there; one that leads through
-    // itself is a loop, which the platform refuses to open.
+    // itself is a loop, which the platform refuses to open. Its target is taken as an earlier
+    // step left it: when that step may have removed it, the parent walk may or may not run.
+    bool walkCertain = true;
     for (const std::string &folder : chain) {
         Name path = FromAnsi(folder.substr(0, folder.size() - 1));
         Node *node = model.Find(path);
@@ -223,9 +225,11 @@ Pauses RunStep(Model &model, const Step &step, Expectation &expect) {
             bool loops = Fold(node->target).compare(0, below.size(), below) == 0;
             bool driveRoot =
                 node->target.size() <= 3 && node->target.size() >= 2 && node->target[1] == u':';
-            if (loops || driveRoot || model.Find(node->target) != nullptr) {
+            Node *target = model.Find(node->target);
+            if (loops || driveRoot || (target != nullptr && target->gone == kNo)) {
                 return pauses;
             }
+            walkCertain = walkCertain && (target == nullptr || target->gone == kYes);
         }
     }
     Node *top = model.Find(FromAnsi(root.substr(0, root.size() - 1)));
@@ -235,7 +239,7 @@ Pauses RunStep(Model &model, const Step &step, Expectation &expect) {
     }
     // The parent walk: every level from the root up to the base, one pause each.
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        pauses.min += 1;
+        pauses.min += walkCertain ? 1 : 0;
         pauses.max += 1;
         Node *node = model.Find(FromAnsi(it->substr(0, it->size() - 1)));
         if (node != nullptr && node->kind == kFolder && node->gone != kYes && Removable(node)) {
