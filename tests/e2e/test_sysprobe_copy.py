@@ -45,17 +45,28 @@ class ProbeCopyTest(driving.ProgramTest):
         for name in KEY_NAMES:
             cls.host.reg_add(TITLE_KEYS_KEY + "\\" + name)
 
-    def xdotool(self, *args):
+    def xdotool(self, *args, check=True):
         env = dict(self.host.env)
         result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
                                 timeout=30)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return result.stdout
+        if check:
+            self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+    def probe_window(self):
+        """The probe's X window. A search walks every window of the display and fails when one
+        goes away meanwhile (Wine makes and destroys windows of its own), so it is tried again."""
+        for _ in range(20):
+            result = self.xdotool("search", "--name", "^%s$" % CAPTION, check=False)
+            windows = result.stdout.split()
+            if result.returncode == 0 and len(windows) == 1:
+                return windows[0]
+            time.sleep(0.25)
+        self.fail("no single X window named %r: %s" % (CAPTION, result.stderr))
 
     def press(self, keys):
         """Focuses the probe's X window and presses the keys there, through the X server."""
-        windows = self.xdotool("search", "--name", "^%s$" % CAPTION).split()
-        self.assertEqual(len(windows), 1, "one X window named %r" % CAPTION)
+        windows = [self.probe_window()]
         self.xdotool("windowfocus", "--sync", windows[0])
         self.xdotool("key", "--clearmodifiers", keys)
 
