@@ -144,13 +144,29 @@ Node *AddChild(Node *folder, const std::u16string &name, DWORD attributes) {
     return raw;
 }
 
+// Takes the entry out of its folder, handing it to the caller.
+std::unique_ptr<Node> Detach(Node *node) {
+    auto &siblings = node->parent->children;
+    auto owned = std::find_if(siblings.begin(), siblings.end(),
+                              [node](const std::unique_ptr<Node> &n) { return n.get() == node; });
+    std::unique_ptr<Node> detached = std::move(*owned);
+    siblings.erase(owned);
+    return detached;
+}
+
 void Unlink(Node *node) {
     Forget(node);
-    auto &siblings = node->parent->children;
-    siblings.erase(
-        std::remove_if(siblings.begin(), siblings.end(),
-                       [node](const std::unique_ptr<Node> &n) { return n.get() == node; }),
-        siblings.end());
+    Detach(node);
+}
+
+// Renames the entry into the folder, where it gets a short name of its own.
+void MoveNode(Node *node, Node *folder, const std::u16string &name) {
+    std::unique_ptr<Node> moved = Detach(node);
+    moved->name = name;
+    moved->parent = folder;
+    moved->shortName = u"";
+    moved->shortName = FreshShortName(folder, name);
+    folder->children.push_back(std::move(moved));
 }
 
 // ---- Test-side paths: taken literally, split at backslashes only ----
@@ -167,17 +183,7 @@ Literal ParseLiteral(const std::u16string &path) {
         return literal;
     }
     literal.drive = FoldWide(path.substr(0, 1))[0];
-    std::u16string part;
-    for (size_t i = 2; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == u'\\') {
-            if (!part.empty()) {
-                literal.parts.push_back(part);
-            }
-            part.clear();
-        } else {
-            part += path[i];
-        }
-    }
+    literal.parts = SplitAtBackslashes(path.substr(2));
     literal.valid = true;
     return literal;
 }
@@ -683,16 +689,7 @@ void RenameEntry(const std::u16string &from, const std::u16string &to) {
         Fault("a test renamed an entry onto a missing folder or an existing entry");
         return;
     }
-    auto &siblings = node->parent->children;
-    auto owned = std::find_if(siblings.begin(), siblings.end(),
-                              [node](const std::unique_ptr<Node> &n) { return n.get() == node; });
-    std::unique_ptr<Node> moved = std::move(*owned);
-    siblings.erase(owned);
-    moved->name = target.parts.back();
-    moved->parent = parent;
-    moved->shortName = u"";
-    moved->shortName = FreshShortName(parent, moved->name);
-    parent->children.push_back(std::move(moved));
+    MoveNode(node, parent, target.parts.back());
 }
 
 void RemoveEntry(const std::u16string &path) {
@@ -1182,16 +1179,7 @@ BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
             return FALSE;
         }
     }
-    auto &siblings = node->parent->children;
-    auto owned = std::find_if(siblings.begin(), siblings.end(),
-                              [node](const std::unique_ptr<Node> &n) { return n.get() == node; });
-    std::unique_ptr<Node> moved = std::move(*owned);
-    siblings.erase(owned);
-    moved->name = target.path.parts.back();
-    moved->parent = target.parent;
-    moved->shortName = u"";
-    moved->shortName = FreshShortName(target.parent, moved->name);
-    target.parent->children.push_back(std::move(moved));
+    MoveNode(node, target.parent, target.path.parts.back());
     return TRUE;
 }
 

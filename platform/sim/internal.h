@@ -47,6 +47,8 @@ bool IsLegalShortName(const std::u16string &name);
 // A short name for the name, numbered by serial ("ORBED~1.TXT").
 std::u16string MakeShortName(const std::u16string &name, int serial);
 bool IsDosDeviceName(const std::u16string &component);
+// The non-empty pieces of a text between its backslashes, nothing else rewritten.
+std::vector<std::u16string> SplitAtBackslashes(const std::u16string &text);
 
 // A path as Win32 reads it: "/" taken as "\", relative paths joined to the current folder,
 // "." and ".." collapsed, trailing dots and spaces dropped, device names recognised.

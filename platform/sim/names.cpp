@@ -169,6 +169,22 @@ bool IsDosDeviceName(const std::u16string &component) {
            stem[3] >= u'1' && stem[3] <= u'9';
 }
 
+std::vector<std::u16string> SplitAtBackslashes(const std::u16string &text) {
+    std::vector<std::u16string> parts;
+    std::u16string part;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\\') {
+            if (!part.empty()) {
+                parts.push_back(part);
+            }
+            part.clear();
+        } else {
+            part += text[i];
+        }
+    }
+    return parts;
+}
+
 Win32Path ParseWin32Path(const std::u16string &path, const std::u16string &currentDirectory) {
     Win32Path parsed;
     if (path.compare(0, 4, u"\\\\?\\") == 0) {
@@ -178,17 +194,7 @@ Win32Path ParseWin32Path(const std::u16string &path, const std::u16string &curre
         }
         parsed.drive = FoldChar(rest[0]);
         parsed.trailingSeparator = rest.size() > 2 && rest.back() == u'\\';
-        std::u16string part;
-        for (size_t i = 2; i <= rest.size(); ++i) {
-            if (i == rest.size() || rest[i] == u'\\') {
-                if (!part.empty()) {
-                    parsed.parts.push_back(part);
-                }
-                part.clear();
-            } else {
-                part += rest[i];
-            }
-        }
+        parsed.parts = SplitAtBackslashes(rest.substr(2));
         parsed.literal = true;
         parsed.valid = true;
         return parsed;
