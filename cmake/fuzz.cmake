@@ -7,9 +7,4 @@ endif()
 set(EXTRA_SANITIZE -fsanitize=fuzzer-no-link)
 include(${CMAKE_SOURCE_DIR}/cmake/simulated.cmake)
 
-file(GLOB sysprobe_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sysprobe/*.cpp)
-add_library(sysprobe_logic STATIC ${sysprobe_SOURCES})
-target_compile_options(sysprobe_logic PRIVATE ${PROGRAM_CXX_FLAGS})
-target_link_libraries(sysprobe_logic PUBLIC common sim)
-
 add_subdirectory(fuzz)

@@ -5,16 +5,6 @@ include(GoogleTest)
 
 include(${CMAKE_SOURCE_DIR}/cmake/simulated.cmake)
 
-# Each program's logic, everything but the entry point, as a library the tests link.
-foreach(program sysprobe purger)
-  file(GLOB ${program}_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${program}/*.cpp)
-  if(${program}_SOURCES)
-    add_library(${program}_logic STATIC ${${program}_SOURCES})
-    target_compile_options(${program}_logic PRIVATE ${PROGRAM_CXX_FLAGS})
-    target_link_libraries(${program}_logic PUBLIC common sim)
-  endif()
-endforeach()
-
 add_subdirectory(tests/unit)
 add_subdirectory(tests/conformance)
 add_subdirectory(tests/worlds)

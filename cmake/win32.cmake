@@ -11,29 +11,23 @@ set(PROGRAM_WIN32_FLAGS ${PROGRAM_CXX_FLAGS} -Os -ffreestanding -fno-builtin
 set(PROGRAM_WIN32_LINK -nostdlib -static -mwindows -s -Wl,--gc-sections
     -Wl,-e,_ProgramEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
 
-set(PLATFORM_WIN32_SOURCES
-    ${CMAKE_SOURCE_DIR}/platform/win32/entry.cpp
-    ${CMAKE_SOURCE_DIR}/platform/win32/crt.cpp
-    ${CMAKE_SOURCE_DIR}/platform/win32/machine.cpp)
-
 # The version number, from the header the resource scripts include.
 file(STRINGS ${CMAKE_SOURCE_DIR}/common/version.h version_lines REGEX "#define PROJECT_VERSION_TEXT")
 string(REGEX REPLACE ".*\"(.*)\".*" "\\1" PROJECT_VERSION_TEXT "${version_lines}")
 set(PROJECT_VERSION_FULL ${PROJECT_VERSION_TEXT}.0)
 
-# program: name; LIBS: the system libraries it imports; DESCRIPTION and LEVEL: its manifest's
+# program: name; SOURCES: its own sources (the shared ones and the platform's are added);
+# LIBS: the system libraries it imports; DESCRIPTION and LEVEL: its manifest's
 # description (XML text) and requested execution level.
 function(add_windows_program program)
   # PARSE_ARGV keeps the semicolon of the description's character reference.
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION;LEVEL" "LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION;LEVEL" "SOURCES;LIBS")
   set(MANIFEST_NAME ${program})
   set(MANIFEST_DESCRIPTION "${ARG_DESCRIPTION}")
   set(MANIFEST_LEVEL ${ARG_LEVEL})
   configure_file(${CMAKE_SOURCE_DIR}/common/program.manifest.in
                  ${CMAKE_BINARY_DIR}/manifests/${program}.manifest @ONLY)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${program}/*.cpp)
-  file(GLOB common_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/common/*.cpp)
-  add_executable(${program} WIN32 ${sources} ${common_sources}
+  add_executable(${program} WIN32 ${ARG_SOURCES} ${COMMON_SOURCES}
                  ${PLATFORM_WIN32_SOURCES} ${CMAKE_SOURCE_DIR}/${program}/${program}.rc)
   target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/manifests)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${program}/${program}.rc PROPERTIES
@@ -47,12 +41,10 @@ endfunction()
 
 # The probe only reads; the remover removes below Program Files and HKEY_LOCAL_MACHINE, which
 # an unelevated process cannot, and undeclared it would run virtualised and fail silently.
-add_windows_program(sysprobe LIBS kernel32 user32 advapi32 winmm
+add_windows_program(sysprobe SOURCES ${SYSPROBE_SOURCES} LIBS kernel32 user32 advapi32 winmm
                     DESCRIPTION Testeur LEVEL asInvoker)
-if(EXISTS ${CMAKE_SOURCE_DIR}/purger/purger.rc)
-  add_windows_program(purger LIBS kernel32 user32 advapi32
-                      DESCRIPTION "D&#233;sinstalleur" LEVEL requireAdministrator)
-endif()
+add_windows_program(purger SOURCES ${PURGER_SOURCES} LIBS kernel32 user32 advapi32
+                    DESCRIPTION "D&#233;sinstalleur" LEVEL requireAdministrator)
 
 # GoogleTest from Debian's sources, built with this toolchain.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
@@ -61,9 +53,7 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_subdirectory(tests/conformance)
-if(EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/CMakeLists.txt)
-  add_subdirectory(tests/e2e)
-endif()
+add_subdirectory(tests/e2e)
 add_subdirectory(tests/worlds)
 
 # The programs as files: format, size, imports, resources, read with pefile (Debian's

@@ -5,18 +5,15 @@
 # the input that made it fail in build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/prepare.sh
 
 runs=${1:-1000000}
-bash scripts/setup.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$(nproc)" >/dev/null
+prepare --quiet fuzz
 
 out=build/fuzz
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
-targets=()
-for source in fuzz/fuzz_*.cpp; do
-  targets+=("$(basename "$source" .cpp)")
-done
+# The targets the build lists (fuzz/CMakeLists.txt).
+mapfile -t targets <"$out/fuzz_targets.txt"
 
 pids=()
 for target in "${targets[@]}"; do

@@ -3,10 +3,9 @@
 # $DISPLAY until it is closed, or headless with its report printed and a screenshot saved.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/prepare.sh
 
-bash scripts/setup.sh
-cmake --preset win32 >/dev/null
-cmake --build --preset win32
+prepare win32
 
 build=build/win32
 show=(python3 tests/e2e/winehost.py show --caption Testeur)

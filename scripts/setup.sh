@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, from Debian's packages, skipping what is there.
+# With --no-install it installs nothing: it says what is missing and fails.
 set -euo pipefail
+
+install=1
+if [ "${1:-}" = "--no-install" ]; then
+  install=0
+fi
 
 need=()
 have() { command -v "$1" >/dev/null 2>&1; }
@@ -31,6 +37,11 @@ pkg_installed python3-pefile || need+=(python3-pefile)
 
 if [ ${#need[@]} -eq 0 ]; then
   exit 0
+fi
+
+if [ "$install" -eq 0 ]; then
+  echo "setup: missing packages (${need[*]}); scripts/setup.sh installs them" >&2
+  exit 1
 fi
 
 if [ "$(id -u)" -ne 0 ]; then

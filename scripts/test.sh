@@ -4,16 +4,13 @@
 # few seconds of each fuzzing target (scripts/fuzz.sh runs them for long).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/prepare.sh
 
 jobs=$(nproc)
-bash scripts/setup.sh
-
-cmake --preset native >/dev/null
-cmake --build --preset native -j"$jobs"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j"$jobs"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j"$jobs"
+# The native build first: the Wine worlds take their worlds from its worlds_run.
+for preset in native win32 fuzz; do
+  prepare "$preset"
+done
 
 status=0
 passed=0

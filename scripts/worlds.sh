@@ -12,6 +12,7 @@
 # a promise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/prepare.sh
 
 wine=0
 worlds=""
@@ -29,13 +30,10 @@ while [ $# -gt 0 ]; do
 done
 
 jobs=$(nproc)
-bash scripts/setup.sh
-cmake --preset native >/dev/null
-cmake --build --preset native -j"$jobs" --target worlds_run >/dev/null
+prepare --quiet native worlds_run
 
 if [ "$wine" -eq 1 ]; then
-  cmake --preset win32 >/dev/null
-  cmake --build --preset win32 -j"$jobs" --target worlds_engine >/dev/null
+  prepare --quiet win32 worlds_engine
   exec python3 tests/worlds/wine_worlds.py --build build/win32 \
     --generator build/native/worlds_run --worlds "${worlds:-300}" --seed "$seed" \
     --classes "$classes" --shrink-budget 40
