@@ -20,8 +20,9 @@ class FileSystem : public Scratch {
         }
         do {
             names.push_back(entry.cFileName);
+            ArmLastError();
         } while (FindNextFileA(search, &entry));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        EXPECT_LAST_ERROR(ERROR_NO_MORE_FILES);
         EXPECT_TRUE(FindClose(search));
         return names;
     }
@@ -75,8 +76,9 @@ TEST_F(FileSystem, SearchOfAFolderThatCannotBeSearchedFails) {
 
 TEST_F(FileSystem, ReadOnlyFileIsDeletedOnceItsAttributesAreCleared) {
     const std::string file = File("lecture.txt", FILE_ATTRIBUTE_READONLY);
+    ArmLastError();
     EXPECT_FALSE(DeleteFileA(file.c_str()));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
     EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
@@ -90,8 +92,9 @@ TEST_F(FileSystem, FolderGoesOnlyWhenEmptyWithOrWithoutItsTrailingBackslash) {
     const std::string file = File("Plein\\f.txt");
     const std::string empty = Folder("Vide");
     const std::string other = Folder("Autre");
+    ArmLastError();
     EXPECT_FALSE(RemoveDirectoryA(full.c_str()));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_LAST_ERROR(ERROR_DIR_NOT_EMPTY);
     EXPECT_NE(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(RemoveDirectoryA(empty.c_str())) << "with the backslash";
     EXPECT_TRUE(RemoveDirectoryA(other.substr(0, other.size() - 1).c_str()));

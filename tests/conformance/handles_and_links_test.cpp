@@ -87,10 +87,12 @@ TEST_F(Links, FolderLinkListsAsReparsePointAndOpensAsItsTarget) {
         EXPECT_EQ(through_link.nFileIndexHigh, of_target.nFileIndexHigh);
         EXPECT_EQ(List("in\\link\\").size(), 2u); // the target's entries
 
+        ArmLastError();
         EXPECT_FALSE(RemoveDirectoryA(link.c_str()));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+        EXPECT_LAST_ERROR(ERROR_DIR_NOT_EMPTY);
+        ArmLastError();
         EXPECT_FALSE(DeleteFileA(link.c_str()));
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
         EXPECT_EQ(GetFileAttributesA(link.c_str()), kFolderLinkAttributes);
         EXPECT_EQ(List("out\\").size(), 2u);
         UnixRemove("in\\link");
@@ -129,6 +131,7 @@ TEST_F(Links, RemovingALinkToAnEmptyFolderRemovesTheTarget) {
     Folder("out\\empty");
     UnixLink("in\\link", "../out/empty");
     const std::string link = Path("in\\link");
+    ArmLastError();
     BOOL removed = RemoveDirectoryA(link.c_str());
     DWORD error = GetLastError();
     DWORD target = GetFileAttributesA(Path("out\\empty").c_str());
@@ -169,8 +172,9 @@ TEST_F(Links, FileLinkIsAPlainFileWhoseRemovalTakesTheTarget) {
 
     EXPECT_TRUE(DeleteFileA(link.c_str()));
     EXPECT_EQ(GetFileAttributesA(Path("out\\target.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    ArmLastError();
     EXPECT_EQ(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(List("in\\").empty());
     EXPECT_TRUE(UnixIsDanglingLink("in\\link.txt"));
 }
@@ -202,12 +206,14 @@ TEST_F(Links, DanglingAndLoopingLinksAreInvisible) {
         UnixLink(std::string("in\\") + c.name, c.target);
         const std::string path = Path(std::string("in\\") + c.name);
         EXPECT_TRUE(List("in\\").empty());
+        ArmLastError();
         EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_LAST_ERROR(c.error);
         WIN32_FIND_DATAA exact;
         EXPECT_EQ(FindFirstFileA(path.c_str(), &exact), INVALID_HANDLE_VALUE);
+        ArmLastError();
         EXPECT_FALSE(DeleteFileA(path.c_str()));
-        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_LAST_ERROR(c.error);
         EXPECT_FALSE(RemoveDirectoryA(path.c_str()));
         EXPECT_TRUE(UnixIsLink(std::string("in\\") + c.name));
         UnixRemove(std::string("in\\") + c.name);
@@ -245,12 +251,14 @@ TEST_F(Links, HeldFolderCannotBeRenamedOrRemoved) {
         ASSERT_TRUE(GetFileInformationByHandle(held, &information));
         EXPECT_EQ(information.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 
+        ArmLastError();
         BOOL renamed = MoveFileA(folder.c_str(), moved.c_str());
+        DWORD rename_error = GetLastError();
         EXPECT_EQ(renamed != FALSE, !c.holds);
         if (renamed) {
             EXPECT_TRUE(MoveFileA(moved.c_str(), folder.c_str()));
         } else {
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            EXPECT_ERROR(rename_error, ERROR_SHARING_VIOLATION);
         }
         DWORD by_other = MoveFileByOtherProcess(folder, moved);
         EXPECT_EQ(by_other, c.holds ? static_cast<DWORD>(ERROR_SHARING_VIOLATION) : 0u);
@@ -265,10 +273,12 @@ TEST_F(Links, HeldFolderCannotBeRenamedOrRemoved) {
 
         EXPECT_TRUE(DeleteFileA((folder + "\\inside.txt").c_str()));
         EXPECT_EQ(GetFileAttributesA((folder + "\\inside.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+        ArmLastError();
         BOOL removed = RemoveDirectoryA(folder.c_str());
+        DWORD remove_error = GetLastError();
         EXPECT_EQ(removed != FALSE, !c.holds);
         if (!removed) {
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            EXPECT_ERROR(remove_error, ERROR_SHARING_VIOLATION);
         }
         // Removed or not, it is there as long as the handle is open.
         EXPECT_EQ(GetFileAttributesA(folder.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
@@ -305,10 +315,12 @@ TEST_F(Links, HeldFolderIsNoBarrierToTheLinuxSide) {
 
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS.
 TEST_F(Links, FolderOpensOnlyWithBackupSemantics) {
+    ArmLastError();
     HANDLE handle = CreateFileA(Path("out").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
+    DWORD error = GetLastError();
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_ERROR(error, ERROR_ACCESS_DENIED);
 }
 
 } // namespace

@@ -350,9 +350,11 @@ TEST_F(Names, PathsAreRewrittenBeforeUse) {
                 real.push_back(Make(folder, name, as_folders, as_folders ? 0 : 1));
             }
             const std::string path = Path(folder + c.query);
+            ArmLastError();
             DWORD attributes = GetFileAttributesA(path.c_str());
             DWORD attributes_error = GetLastError();
             WIN32_FIND_DATAA exact = {};
+            ArmLastError();
             HANDLE search = FindFirstFileA(path.c_str(), &exact);
             DWORD search_error = GetLastError();
             if (search != INVALID_HANDLE_VALUE) {
@@ -381,9 +383,9 @@ TEST_F(Names, PathsAreRewrittenBeforeUse) {
                 break;
             case kNothing:
                 EXPECT_EQ(attributes, INVALID_FILE_ATTRIBUTES);
-                EXPECT_EQ(attributes_error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+                EXPECT_ERROR(attributes_error, ERROR_FILE_NOT_FOUND);
                 EXPECT_EQ(search, INVALID_HANDLE_VALUE);
-                EXPECT_EQ(search_error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+                EXPECT_ERROR(search_error, ERROR_FILE_NOT_FOUND);
                 EXPECT_EQ(index, 0u);
                 EXPECT_FALSE(removed);
                 EXPECT_TRUE(WideExists(real[0]));
@@ -420,8 +422,9 @@ TEST_F(Names, DeviceNamesAnswerInAnyFolder) {
     }
     for (const char *name : {"COM0", "CLOCK$", "COM\xB9", "con1"}) {
         SCOPED_TRACE(name);
+        ArmLastError();
         EXPECT_EQ(GetFileAttributesA(Path(name).c_str()), INVALID_FILE_ATTRIBUTES);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_LAST_ERROR(ERROR_FILE_NOT_FOUND);
     }
 }
 

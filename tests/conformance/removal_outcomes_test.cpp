@@ -10,15 +10,18 @@ namespace {
 class Removals : public UnixScratch {
   protected:
     bool Exists(const std::string &path, DWORD *error) {
+        ArmLastError();
         DWORD attributes = GetFileAttributesA(path.c_str());
         *error = GetLastError();
         WIN32_FIND_DATAA exact;
+        ArmLastError();
         HANDLE search = FindFirstFileA(path.c_str(), &exact);
+        DWORD search_error = GetLastError();
         bool found = search != INVALID_HANDLE_VALUE;
         if (found) {
             FindClose(search);
         } else {
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            EXPECT_ERROR(search_error, ERROR_FILE_NOT_FOUND);
         }
         EXPECT_EQ(found, attributes != INVALID_FILE_ATTRIBUTES);
         return found;
@@ -75,7 +78,7 @@ TEST_F(Removals, SuccessIsReportedBeforeTheEntryGoes) {
         if (c.stays) {
             EXPECT_EQ(GetFileAttributesA(target.c_str()), attributes);
         } else {
-            EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            EXPECT_ERROR(error, ERROR_FILE_NOT_FOUND);
         }
         if (held != INVALID_HANDLE_VALUE) {
             // Still there and even opened again (Windows refuses a file whose deletion is
@@ -89,7 +92,7 @@ TEST_F(Removals, SuccessIsReportedBeforeTheEntryGoes) {
             }
             CloseHandle(held);
             EXPECT_FALSE(Exists(target, &error));
-            EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+            EXPECT_ERROR(error, ERROR_FILE_NOT_FOUND);
         }
     }
 }
@@ -149,14 +152,16 @@ TEST_F(Removals, ModeWithoutWriteBitIsReadOnly) {
     EXPECT_EQ(exact.dwFileAttributes,
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 
+    ArmLastError();
     EXPECT_FALSE(DeleteFileA(Path("locked.txt").c_str()));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
     EXPECT_TRUE(SetFileAttributesA(Path("locked.txt").c_str(), FILE_ATTRIBUTE_NORMAL));
     EXPECT_TRUE(DeleteFileA(Path("locked.txt").c_str()));
     EXPECT_EQ(GetFileAttributesA(Path("locked.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 
+    ArmLastError();
     EXPECT_FALSE(RemoveDirectoryA(Path("locked").c_str()));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_LAST_ERROR(ERROR_DIR_NOT_EMPTY);
     EXPECT_TRUE(SetFileAttributesA(Path("locked").c_str(), FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(GetFileAttributesA(Path("locked").c_str()),
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));

@@ -5,6 +5,20 @@
 
 const char kScratchKey[] = "Software\\ConformanceScratch";
 
+::testing::AssertionResult ErrorIs(const char *got_text, const char *expected_text, DWORD got,
+                                   DWORD expected) {
+    if (got == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult failure = ::testing::AssertionFailure();
+    failure << got_text << ": got " << got << ", expected " << expected << " (" << expected_text
+            << ")";
+    if (got == kErrorSentinel) {
+        failure << "; the sentinel: the call set no error";
+    }
+    return failure;
+}
+
 void Scratch::SetUp() {
     RegDeleteKeyA(HKEY_CURRENT_USER, kScratchKey);
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kScratchKey, 0, nullptr, REG_OPTION_NON_VOLATILE,

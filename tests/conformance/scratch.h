@@ -30,3 +30,24 @@ class Scratch : public ::testing::Test {
 };
 
 extern const char kScratchKey[];
+
+// The last error, checked as Wine's own tests check it: set to a sentinel right before each call
+// whose error a case checks, so that a code an earlier call left behind cannot pass for this
+// call's, and printed as what was got against what was expected.
+const DWORD kErrorSentinel = 0xdeadbeef;
+inline void ArmLastError() {
+    SetLastError(kErrorSentinel);
+}
+::testing::AssertionResult ErrorIs(const char *got_text, const char *expected_text, DWORD got,
+                                   DWORD expected);
+// An error read earlier (kept across other calls), and the last error now.
+#define EXPECT_ERROR(got, expected) EXPECT_ERROR_NAMED(got, expected, #got, #expected)
+#define EXPECT_LAST_ERROR(expected)                                                                \
+    EXPECT_ERROR_NAMED(GetLastError(), expected, "last error", #expected)
+#define EXPECT_ERROR_NAMED(got, expected, got_text, expected_text)                                 \
+    do {                                                                                           \
+        ::testing::AssertionResult error_is = ErrorIs(got_text, expected_text, (got), (expected)); \
+        if (!error_is) {                                                                           \
+            ADD_FAILURE() << error_is.message();                                                   \
+        }                                                                                          \
+    } while (0)
