@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/sim/sim.h"
+#include "tests/clean_machine.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -46,19 +47,13 @@ inline void SetAnyValue(FuzzedDataProvider &in, HKEY hive, const std::string &ke
     sim::SetRegValue(hive, key, value, type, Bytes(in, 600));
 }
 
-// After each input: every key, search and block given back, the clipboard closed, no fault.
+// After each input: the machine left clean (tests/clean_machine.h), or what is not, printed.
 inline void RequireClean() {
-    for (const std::string &fault : sim::Faults()) {
-        std::fprintf(stderr, "simulation fault: %s\n", fault.c_str());
+    std::vector<std::string> unclean = WhatIsNotClean();
+    for (const std::string &line : unclean) {
+        std::fprintf(stderr, "not clean: %s\n", line.c_str());
     }
-    REQUIRE(sim::Faults().empty());
-    REQUIRE(sim::OpenRegKeys() == 0);
-    REQUIRE(sim::OpenFindHandles() == 0);
-    REQUIRE(sim::LiveHeapBlocks() == 0);
-    REQUIRE(sim::LiveGlobalBlocks() == 0);
-    REQUIRE(sim::LockedGlobalBlocks() == 0);
-    REQUIRE(!sim::IsClipboardOpen());
-    REQUIRE(sim::LibraryFrees("powrprof.dll") == sim::LibraryLoads("powrprof.dll"));
+    REQUIRE(unclean.empty());
 }
 
 // A subkey name of any bytes but the path separator, 1 to 300 of them.

@@ -7,6 +7,7 @@
 #include "platform/sim/sim.h"
 #include "purger/catalogue.h"
 #include "purger/engine.h"
+#include "tests/clean_machine.h"
 
 namespace worlds {
 namespace {
@@ -198,15 +199,7 @@ std::vector<std::string> RunWorld(const World &world) {
         calls.push_back({call.name, call.args});
     }
     std::vector<DWORD> sleeps = sim::Sleeps();
-    int openSearches = sim::OpenFindHandles();
-    int openKeys = sim::OpenRegKeys();
-    int liveBlocks = sim::LiveHeapBlocks();
-    std::vector<std::string> faults = sim::Faults();
-#ifdef WORLDS_SIM_UNICODE
-    int openFiles = sim::OpenFileHandles();
-#else
-    int openFiles = 0;
-#endif
+    std::vector<std::string> unclean = WhatIsNotClean();
     Snapshot after = Take();
     for (const std::string &line : Compare(expect, before, after, count)) {
         broken.push_back(line);
@@ -214,16 +207,8 @@ std::vector<std::string> RunWorld(const World &world) {
     for (const std::string &line : CheckCalls(expect, calls)) {
         broken.push_back(line);
     }
-    if (openSearches + openKeys + openFiles != 0) {
-        broken.push_back("left open: " + std::to_string(openSearches) + " searches, " +
-                         std::to_string(openKeys) + " keys, " + std::to_string(openFiles) +
-                         " file handles");
-    }
-    if (liveBlocks != 0) {
-        broken.push_back("heap blocks never freed: " + std::to_string(liveBlocks));
-    }
-    for (const std::string &fault : faults) {
-        broken.push_back("fault: " + fault);
+    for (const std::string &line : unclean) {
+        broken.push_back(line);
     }
     int pauses = 0;
     for (DWORD pause : sleeps) {

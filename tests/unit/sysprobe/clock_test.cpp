@@ -1,7 +1,7 @@
 // The processor clock line over the simulated power service, priorities and counters.
 #include "sysprobe/clock.h"
 
-#include "probe_test.h"
+#include "sim_test.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ std::vector<ULONGLONG> NominalMeasurementOf(int mhz) {
     return mhz < 0 ? Pass(0, cycles) : Pass(cycles, 0);
 }
 
-class ClockTest : public ProbeTest {
+class ClockTest : public SimTest {
   protected:
     void SetUp() override {
-        ProbeTest::SetUp();
+        SimTest::SetUp();
         UseMicrosecondCounter();
         // A class other than the default, so that restoring it is seen.
         SetPriorityClass(GetCurrentProcess(), kPriorityClassAtStart);

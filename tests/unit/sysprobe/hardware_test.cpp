@@ -1,7 +1,7 @@
 // The memory, sound, free disk, display mode and codec probes over the simulated machine.
 #include "sysprobe/hardware.h"
 
-#include "probe_test.h"
+#include "sim_test.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@ namespace {
 const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const ULONGLONG kGigabyte = 1ull << 30;
 
-class HardwareTest : public ProbeTest {};
+class HardwareTest : public SimTest {};
 
 TEST_F(HardwareTest, MemoryIsTheExtendedTotalInUnitsOf1024000Bytes) {
     struct {

@@ -3,7 +3,7 @@
 #include "sysprobe/window.h"
 
 #include "probe_dialog.h"
-#include "probe_test.h"
+#include "sim_test.h"
 
 #include <cstdio>
 #include <functional>
@@ -32,10 +32,10 @@ const std::string kReport = "Testeur\r\n"
 // What the person does once the window is up, and then closes it.
 std::function<void(HWND)> gesture;
 
-class ReportCopyTest : public ProbeTest {
+class ReportCopyTest : public SimTest {
   protected:
     void SetUp() override {
-        ProbeTest::SetUp();
+        SimTest::SetUp();
         DefineProbeDialog();
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir",
                           "C:\\Program Files");
@@ -47,12 +47,6 @@ class ReportCopyTest : public ProbeTest {
                                  "butant"}) {
             sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
         }
-    }
-    void TearDown() override {
-        EXPECT_EQ(sim::LiveGlobalBlocks(), 0) << "a block neither freed nor handed over";
-        EXPECT_EQ(sim::LockedGlobalBlocks(), 0);
-        EXPECT_FALSE(sim::IsClipboardOpen());
-        ProbeTest::TearDown();
     }
     // Runs the probe: once it is idle, the gesture, then once idle again, the close.
     void Run(std::function<void(HWND)> act) {

@@ -2,7 +2,7 @@
 #include "sysprobe/window.h"
 
 #include "probe_dialog.h"
-#include "probe_test.h"
+#include "sim_test.h"
 
 namespace {
 
@@ -12,10 +12,10 @@ const char kTitleKeys[] = "Software\\Lu Vareno";
 const char kMode32[] = "1024 X 768 X 32 disponible";
 const char kMode16[] = "1024 X 768 X 16 disponible";
 
-class ReportTest : public ProbeTest {
+class ReportTest : public SimTest {
   protected:
     void SetUp() override {
-        ProbeTest::SetUp();
+        SimTest::SetUp();
         DefineProbeDialog();
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir",
                           "C:\\Program Files");
