@@ -6,29 +6,14 @@
 #include "sysprobe/window.h"
 
 #include "fuzz_machine.h"
-#include "probe_dialog.h"
+#include "report_machine.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-const std::string kTitleKeys = "Software\\Lu Vareno";
-const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(0x400000);
-
-const struct {
-    int id;
-    const char *label;
-    const char *unit;
-} kLines[] = {
-    {IDC_VERSION, "Version:", nullptr},
-    {IDC_PROCESSOR, "Processeur:", " MHz"},
-    {IDC_MEMORY, "M\xE9moire vive:", " Mb"},
-    {IDC_SOUND, "Carte de son:", nullptr},
-    {IDC_FREE_DISK, "Espace Disponible:", " Mo"},
-    {IDC_DISPLAY_MODE, "Mode d'affichage:", nullptr},
-    {IDC_CAPTURE_CODEC, "Codec TechSmith:", nullptr},
-};
+const size_t kFieldLines = std::size(kReportLines);
 
 std::string OnOneLine(std::string text) {
     for (char &c : text) {
@@ -54,7 +39,7 @@ std::vector<std::string> SplitLines(const std::string &text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider in(data, size);
     sim::Reset();
-    DefineProbeDialog();
+    SetUpReportMachine();
 
     OSVERSIONINFOEXA record;
     std::string raw = in.ConsumeBytesAsString(sizeof record);
@@ -65,24 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sim::SetProcessors(1, in.ConsumeIntegral<ULONG>());
     sim::SetPhysicalMemory(in.ConsumeIntegral<ULONGLONG>());
     sim::SetWaveOutDevices(in.ConsumeIntegralInRange<UINT>(0, 2));
-    if (in.ConsumeBool()) {
-        SetAnyValue(in, HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir");
-    } else {
-        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir",
-                          "C:\\Program Files");
+    if (in.ConsumeBool()) { // or the report machine's own
+        SetAnyValue(in, HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir");
     }
     sim::SetDiskFreeBytes('C', in.ConsumeIntegral<ULONGLONG>());
     sim::ScriptDisplayModeAnswer(1024, 768, 32, in.ConsumeIntegral<LONG>());
     sim::ScriptDisplayModeAnswer(1024, 768, 16, in.ConsumeIntegral<LONG>());
     int keys = in.ConsumeIntegralInRange<int>(0, 12);
     for (int i = 0; i < keys; ++i) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys + "\\" + KeyName(in));
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + KeyName(in));
     }
-    size_t subkeys = sim::RegSubkeys(HKEY_CURRENT_USER, kTitleKeys).size();
+    size_t subkeys = sim::RegSubkeys(HKEY_CURRENT_USER, kTitleKeysKey).size();
     int refusal = in.ConsumeIntegralInRange<int>(0, 7);
 
-    HWND dialog =
-        CreateDialogParamA(kInstance, MAKEINTRESOURCE(IDD_PROBE), nullptr, ProbeDialogProc, 0);
+    HWND dialog = OpenReport();
     REQUIRE(dialog != nullptr);
     std::vector<std::string> items = sim::ListItems(dialog, IDC_TITLE_KEYS);
     REQUIRE(items.size() == subkeys); // every key is listed
@@ -100,16 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string text = bytes.substr(0, bytes.size() - 1);
         REQUIRE(text.find('\0') == std::string::npos);
         std::vector<std::string> lines = SplitLines(text);
-        REQUIRE(lines.size() == 1 + 7 + 1 + items.size());
+        REQUIRE(lines.size() == 1 + kFieldLines + 1 + items.size());
         REQUIRE(lines[0] == "Testeur");
-        for (size_t i = 0; i < 7; ++i) {
-            std::string value = OnOneLine(sim::ControlText(dialog, kLines[i].id));
-            REQUIRE(lines[1 + i] == std::string(kLines[i].label) + (value.empty() ? "" : " ") +
-                                        value + (kLines[i].unit ? kLines[i].unit : ""));
+        for (size_t i = 0; i < kFieldLines; ++i) {
+            const ReportLine &line = kReportLines[i];
+            std::string value = OnOneLine(sim::ControlText(dialog, line.id));
+            REQUIRE(lines[1 + i] == std::string(line.label) + (value.empty() ? "" : " ") + value +
+                                        (line.unit ? std::string(" ") + line.unit : ""));
         }
-        REQUIRE(lines[8] == "Cl\xE9s Lu Var\xE9no:");
+        REQUIRE(lines[1 + kFieldLines] == kReportKeysLabel);
         for (size_t i = 0; i < items.size(); ++i) {
-            REQUIRE(lines[9 + i] == "  " + OnOneLine(items[i]));
+            REQUIRE(lines[2 + kFieldLines + i] == "  " + OnOneLine(items[i]));
         }
         for (const std::string &line : lines) {
             REQUIRE(line.find('\r') == std::string::npos && line.find('\n') == std::string::npos);

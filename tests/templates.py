@@ -1,6 +1,7 @@
 """The two programs' dialog templates as a person designed them, written out by hand: what the
-resource checks compare the built files with, and what the end-to-end tests compare the live
-windows with."""
+resource checks compare the built files with, what the end-to-end tests compare the live windows
+with, and what the simulation's tests build their dialogs from (templates_header.py writes them
+as C++)."""
 
 WS_CHILD_VISIBLE = 0x50000000
 FIELD = 0x50800880   # read-only edit field
@@ -41,6 +42,19 @@ PROBE = dict(
     x=0, y=0, cx=239, cy=209, font=(8, 400, 0, 1, "MS Shell Dlg"), items=PROBE_ITEMS,
     icon=106, icon_images=[(48, 48, 8)],
 )
+
+# The probe's report as its copy writes it, after the caption: a line a field (the field's id, the
+# label before its text, the unit after it), then the title keys' label and a line a key.
+PROBE_REPORT_LINES = [
+    (1001, "Version:", None),
+    (1002, "Processeur:", "MHz"),
+    (1003, "M\xe9moire vive:", "Mb"),
+    (1005, "Carte de son:", None),
+    (1006, "Espace Disponible:", "Mo"),
+    (1007, "Mode d'affichage:", None),
+    (1009, "Codec TechSmith:", None),
+]
+PROBE_REPORT_KEYS = (1011, "Cl\xe9s Lu Var\xe9no:")
 
 REMOVER_ITEMS = [
     (1002, "BUTTON", "D\xe9sinstaller", 66, 104, 69, 12, 0x50010000, 0),

@@ -19,17 +19,7 @@ CAPTION = templates.PROBE["title"]
 TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
 KEY_NAMES = ["Orbe D\u00e9butant", "Atlas", "orbe Expert"]
 
-# The report's text lines in order: field, label, unit.
-LINES = [
-    (1001, "Version:", None),
-    (1002, "Processeur:", "MHz"),
-    (1003, "M\u00e9moire vive:", "Mb"),
-    (1005, "Carte de son:", None),
-    (1006, "Espace Disponible:", "Mo"),
-    (1007, "Mode d'affichage:", None),
-    (1009, "Codec TechSmith:", None),
-]
-TITLE_KEYS = 1011
+TITLE_KEYS, TITLE_KEYS_LABEL = templates.PROBE_REPORT_KEYS
 CLIPBOARD_WAIT_S = 10
 
 
@@ -73,11 +63,11 @@ class ProbeCopyTest(driving.ProgramTest):
     def expected_report(self):
         """The report as the window shows it, in the copy's format, as Windows-1252 bytes."""
         lines = [CAPTION]
-        for cid, label, unit in LINES:
+        for cid, label, unit in templates.PROBE_REPORT_LINES:
             value = self.ctl("text", cid)["text"]
             line = label + (" " + value if value else "") + (" " + unit if unit else "")
             lines.append(line)
-        lines.append("Cl\u00e9s Lu Var\u00e9no:")
+        lines.append(TITLE_KEYS_LABEL)
         lines += ["  " + item for item in self.ctl("items", TITLE_KEYS)["items"]]
         return "".join(line + "\r\n" for line in lines).encode("cp1252")
 

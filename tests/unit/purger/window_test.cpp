@@ -2,6 +2,7 @@
 // and the life of the program, driven as a person would when the window waits for input.
 #include "purger/window.h"
 
+#include "dialog_templates.h"
 #include "purger/resource.h"
 #include "purger_test.h"
 
@@ -9,13 +10,6 @@
 #include <functional>
 
 namespace {
-
-// Template 101 as the resource script lays it out, in its order.
-const std::vector<sim::ControlSpec> kRemoverControls = {
-    {IDC_REMOVE, "BUTTON", 0x50010000, "D\xE9sinstaller"},
-    {IDC_PRODUCTS, "LISTBOX", 0x50A11103, ""},
-    {-1, "STATIC", 0x50020001, "Les Productions Lu Var\xE9no Inc."},
-};
 
 // The display names in the list's sorted order, with the row each names.
 const struct {

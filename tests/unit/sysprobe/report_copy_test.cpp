@@ -2,17 +2,13 @@
 #include "sysprobe/report_copy.h"
 #include "sysprobe/window.h"
 
-#include "probe_dialog.h"
+#include "report_machine.h"
 #include "sim_test.h"
 
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(0x400000);
-const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char kTitleKeys[] = "Software\\Lu Vareno";
 
 // The report of the machine that SetUp builds, as the clipboard must hold it.
 const std::string kReport = "Testeur\r\n"
@@ -36,16 +32,14 @@ class ReportCopyTest : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
-        DefineProbeDialog();
-        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir",
-                          "C:\\Program Files");
+        SetUpReportMachine();
         sim::SetProcessors(1, 2596);
         sim::SetPhysicalMemory(1ull << 30);
         sim::SetDiskFreeBytes('C', 12345678901ull);
         for (const char *name : {"orbe Expert", "Atlas",
                                  "Orbe D\xE9"
                                  "butant"}) {
-            sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
+            sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
         }
     }
     // Runs the probe: once it is idle, the gesture, then once idle again, the close.
@@ -60,7 +54,7 @@ class ReportCopyTest : public SimTest {
                 sim::PostClose(dialog);
             }
         });
-        EXPECT_EQ(WinMain(kInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
+        EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
     }
 };
 
@@ -149,7 +143,7 @@ TEST_F(ReportCopyTest, EmptyLinesAndOddKeyNamesAreCopiedOneALine) {
     std::string longName(255, 'k');
     for (const std::string &name :
          {std::string("\0hidden", 7), longName, std::string("Two\r\nlines")}) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
     }
     Run([](HWND dialog) { sim::PostKeyChord(dialog, {VK_CONTROL}, 'C'); });
     EXPECT_EQ(sim::ClipboardText(), "Testeur\r\n"
@@ -176,7 +170,7 @@ TEST_F(ReportCopyTest, AReportLongerThanAnyFixedBufferIsCopiedWhole) {
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "%03d ", i);
         std::string name = prefix + std::string(200, 'x');
-        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
         expectedKeys += "  " + name + "\r\n";
     }
     Run([](HWND dialog) { sim::PostKeyChord(dialog, {VK_CONTROL}, 'C'); });

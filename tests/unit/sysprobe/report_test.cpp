@@ -1,14 +1,11 @@
 // The whole report, line by line, filled through the simulated dialog.
 #include "sysprobe/window.h"
 
-#include "probe_dialog.h"
+#include "report_machine.h"
 #include "sim_test.h"
 
 namespace {
 
-HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(0x400000);
-const char kCurrentVersion[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char kTitleKeys[] = "Software\\Lu Vareno";
 const char kMode32[] = "1024 X 768 X 32 disponible";
 const char kMode16[] = "1024 X 768 X 16 disponible";
 
@@ -16,22 +13,19 @@ class ReportTest : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
-        DefineProbeDialog();
-        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir",
-                          "C:\\Program Files");
+        SetUpReportMachine();
     }
     // Creates the dialog, which fills its report before the call returns.
     HWND Fill() {
-        HWND dialog =
-            CreateDialogParamA(kInstance, MAKEINTRESOURCE(IDD_PROBE), nullptr, ProbeDialogProc, 0);
+        HWND dialog = OpenReport();
         EXPECT_NE(dialog, nullptr);
         return dialog;
     }
+    // The fields' texts in the report's order.
     std::vector<std::string> Lines(HWND dialog) {
         std::vector<std::string> lines;
-        for (int id : {IDC_VERSION, IDC_PROCESSOR, IDC_MEMORY, IDC_SOUND, IDC_FREE_DISK,
-                       IDC_DISPLAY_MODE, IDC_CAPTURE_CODEC}) {
-            lines.push_back(sim::ControlText(dialog, id));
+        for (const ReportLine &line : kReportLines) {
+            lines.push_back(sim::ControlText(dialog, line.id));
         }
         return lines;
     }
@@ -46,7 +40,7 @@ TEST_F(ReportTest, EveryLineIsFilledFromItsProbe) {
     for (const char *name : {"Orbe D\xE9"
                              "butant",
                              "Atlas", "orbe Expert"}) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
     }
     HWND dialog = Fill();
     EXPECT_EQ(Lines(dialog),
@@ -129,7 +123,7 @@ TEST_F(ReportTest, AMachineThatAnswersNothingShowsTheNeutralValues) {
     sim::ScriptDisplayModeAnswer(1024, 768, 32, DISP_CHANGE_BADMODE);
     sim::ScriptDisplayModeAnswer(1024, 768, 16, DISP_CHANGE_BADMODE);
     sim::FailSystemDirectory(true);
-    sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys);
+    sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeysKey);
     HWND dialog = Fill();
     EXPECT_EQ(Lines(dialog), (std::vector<std::string>{"", "0", "0", "Non", "0", "", "Non"}));
     EXPECT_TRUE(sim::ListItems(dialog, IDC_TITLE_KEYS).empty());

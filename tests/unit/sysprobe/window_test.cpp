@@ -1,12 +1,10 @@
 // The probe's window: start, message loop, keys and closing, over the simulation.
 #include "sysprobe/window.h"
 
-#include "probe_dialog.h"
+#include "report_machine.h"
 #include "sim_test.h"
 
 namespace {
-
-HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(0x400000);
 
 class ProbeWindowTest : public SimTest {
   protected:
@@ -29,7 +27,7 @@ TEST_F(ProbeWindowTest, ShowsTheFilledReportWithItsIconAndEndsWithZeroOnClose) {
             sim::PostClose(dialog);
         }
     });
-    EXPECT_EQ(WinMain(kInstance, nullptr, nullptr, SW_SHOWMINIMIZED), 0);
+    EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWMINIMIZED), 0);
     HWND dialog = sim::LastDialog();
     EXPECT_FALSE(sim::WindowExists(dialog));
     EXPECT_EQ(sim::ShownWith(dialog), SW_SHOWMINIMIZED);
@@ -59,13 +57,13 @@ TEST_F(ProbeWindowTest, EnterEscapeAndCommandsLeaveTheWindowOpen) {
         }
         ++step;
     });
-    EXPECT_EQ(WinMain(kInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
     EXPECT_EQ(sim::CountCalls("DestroyWindow"), 1);
 }
 
 TEST_F(ProbeWindowTest, WithoutADialogReturnsZeroAndShowsNothing) {
     sim::FailDialogCreation(true);
-    EXPECT_EQ(WinMain(kInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
     EXPECT_EQ(sim::CountCalls("ShowWindow"), 0);
     EXPECT_EQ(sim::CountCalls("GetMessageA"), 0);
     EXPECT_TRUE(sim::MessageBoxes().empty());
@@ -74,7 +72,7 @@ TEST_F(ProbeWindowTest, WithoutADialogReturnsZeroAndShowsNothing) {
 TEST_F(ProbeWindowTest, AMissingIconIsSentAllTheSame) {
     sim::FailIconLoad(true);
     sim::OnEachMessage([](HWND dialog) { sim::PostClose(dialog); }); // until it is closed
-    EXPECT_EQ(WinMain(kInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
     EXPECT_TRUE(sim::BigIconSet(sim::LastDialog()));
     EXPECT_EQ(sim::BigIcon(sim::LastDialog()), nullptr);
 }
