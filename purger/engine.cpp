@@ -5,10 +5,21 @@
 
 #include "common/text.h"
 #include "purger/catalogue.h"
+#include "purger/what_stayed.h"
 
 namespace {
 
-const DWORD kPauseMilliseconds = 100;
+// How the removal under way waits, set for the length of one UninstallProduct call; without
+// one, each pause is a Sleep.
+WaitProcedure removalWait = nullptr;
+
+void Wait(DWORD milliseconds) {
+    if (removalWait != nullptr) {
+        removalWait(milliseconds);
+    } else if (milliseconds != 0) {
+        Sleep(milliseconds);
+    }
+}
 
 const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char kShellFoldersKey[] =
@@ -89,48 +100,33 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
     ReleaseChain(chain);
     if (usable) {
         PruneEmptyParentsBelow(path, base, baseLength, count);
+        return;
     }
+    // What the step cannot reach stays where a link or a folder that refused to be held hides it.
+    int blocked = chain.ends[chain.blocked] - 1;
+    path[blocked] = '\0';
+    StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
+    path[blocked] = '\\';
+    NoteIfStillThere(path, reason);
 }
 
 void RemoveShortcut(const char *shortcutName, int &count) {
     char path[MAX_PATH];
     int length = GetDesktopFolder(path);
     if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
-        !AppendIfFits(path, length, kShortcutExtension) || IsLink(path)) {
+        !AppendIfFits(path, length, kShortcutExtension)) {
         return;
     }
-    if (ForceDeleteFile(path)) {
+    if (IsLink(path)) {
+        NoteLeftInPlace(path, "", kLinkLeft);
+    } else if (ForceDeleteFile(path)) {
         ++count;
+    } else {
+        NoteIfStillThere(path, kRemovalRefused);
     }
 }
 
-} // namespace
-
-bool AppendIfFits(char *buffer, int &length, const char *text) {
-    if (length + lstrlenA(text) > kMaxPathLength) {
-        return false;
-    }
-    length += AppendText(buffer + length, text);
-    return true;
-}
-
-void Pause() {
-    Sleep(kPauseMilliseconds);
-}
-
-int GetProgramFilesDir(char *buffer) {
-    return LookUpBaseFolder(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", buffer);
-}
-
-int GetProgramsFolder(char *buffer) {
-    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", buffer);
-}
-
-int GetDesktopFolder(char *buffer) {
-    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", buffer);
-}
-
-int UninstallProduct(int index) {
+int RemoveProduct(int index) {
     int count = 0;
     if (index < 0 || index >= kProductCount) {
         return 0;
@@ -153,4 +149,47 @@ int UninstallProduct(int index) {
         DeleteTitleKey(HKEY_LOCAL_MACHINE, kUninstallKey, product.registryKey, count);
     }
     return count;
+}
+
+} // namespace
+
+bool AppendIfFits(char *buffer, int &length, const char *text) {
+    if (length + lstrlenA(text) > kMaxPathLength) {
+        return false;
+    }
+    length += AppendText(buffer + length, text);
+    return true;
+}
+
+void Pause() {
+    Wait(kPauseMilliseconds);
+}
+
+void Breathe() {
+    Wait(0);
+}
+
+int GetProgramFilesDir(char *buffer) {
+    return LookUpBaseFolder(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", buffer);
+}
+
+int GetProgramsFolder(char *buffer) {
+    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", buffer);
+}
+
+int GetDesktopFolder(char *buffer) {
+    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", buffer);
+}
+
+int UninstallProduct(int index, WaitProcedure wait, WhatStayed &stayed) {
+    removalWait = wait;
+    KeepNoteIn(&stayed);
+    int count = RemoveProduct(index);
+    KeepNoteIn(nullptr);
+    removalWait = nullptr;
+    return count;
+}
+
+int UninstallProduct(int index) {
+    return RemoveProduct(index);
 }

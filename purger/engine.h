@@ -6,8 +6,35 @@
 // The base folder a parent walk stops at.
 enum BaseFolder { kProgramFilesBase, kProgramsBase };
 
-// Removes the row's folders, group, shortcut and keys; returns the number of components
-// removed, 0 for an index outside the catalogue.
+// The pause that paces every folder removal.
+const DWORD kPauseMilliseconds = 100;
+
+// How a removal waits: for kPauseMilliseconds at each pause, and for 0 between two entries of
+// a folder, a moment in which the caller may do its own work.
+typedef void (*WaitProcedure)(DWORD milliseconds);
+
+// Why the first of the title's own entries stayed.
+enum StayReason {
+    kNothingStayed,
+    kRemovalRefused, // in use, refused, or reported removed and still there
+    kNameNotUsable,  // no plain name reaches it
+    kLinkLeft,       // a link, left in place with its target
+    kPathTooLong,    // its path, or the paths of its entries, would not fit
+};
+
+// The first of the title's own files, folders and shortcut that the removal found and could
+// not remove, and why; its path names the entry (a folder without a trailing backslash), and
+// one longer than a path may be is kept with "..." in its middle.
+// Folders of the publisher that stay because another title lives there are not the title's.
+struct WhatStayed {
+    StayReason reason;
+    char path[MAX_PATH];
+};
+
+// Removes the row's folders, group, shortcut and keys, waiting with wait, and writes what
+// stayed; returns the number of components removed, 0 for an index outside the catalogue.
+int UninstallProduct(int index, WaitProcedure wait, WhatStayed &stayed);
+// The same, sleeping through each pause and keeping no note of what stayed.
 int UninstallProduct(int index);
 
 // Each writes its base folder, with a trailing backslash, into a buffer of MAX_PATH bytes and

@@ -5,8 +5,6 @@
 
 #include "common/text.h"
 
-namespace {
-
 // Some systems report a removal as done before it fails: only an entry that can no longer be
 // found is gone.
 bool IsGone(const char *path) {
@@ -16,6 +14,8 @@ bool IsGone(const char *path) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+namespace {
 
 bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
     if (remove(path)) {

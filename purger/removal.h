@@ -12,8 +12,13 @@ const int kMaxPathLength = MAX_PATH - 1;
 // moves length on; otherwise leaves buffer and length as they were and returns false.
 bool AppendIfFits(char *buffer, int &length, const char *text);
 
-// The 100 ms pause that paces every folder removal.
+// The 100 ms pause that paces every folder removal, and the moment between two entries of a
+// folder: both spent as the removal's caller asked.
 void Pause();
+void Breathe();
+
+// After a removal that failed: true when the entry can no longer be found all the same.
+bool IsGone(const char *path);
 
 // The NT family has links, folder handles and registry links; the 95 family and Win32s have
 // none of them.

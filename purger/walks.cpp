@@ -5,11 +5,25 @@
 
 #include "common/text.h"
 #include "purger/catalogue.h"
+#include "purger/what_stayed.h"
 
 namespace {
 
 const char kSearchPattern[] = "*.*";
 const char kBackslash[] = "\\";
+
+// Why a listed entry that no name reaches stays in a folder of length characters; nothing for
+// "." and "..", which are no entries.
+StayReason WhyUnreached(int length, const WIN32_FIND_DATAA &entry) {
+    const char *name = entry.cFileName;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+        return kNothingStayed;
+    }
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return kLinkLeft;
+    }
+    return length + lstrlenA(name) > kMaxPathLength ? kPathTooLong : kNameNotUsable;
+}
 
 } // namespace
 
@@ -25,19 +39,26 @@ void DeleteTree(char *buffer, int length, int &count) {
         return;
     }
     do {
+        Breathe();
         DWORD attributes;
         int entryLength = AppendReachingName(buffer, length, entry, &attributes);
         if (entryLength == 0) {
-            continue; // left in place: its folder then stays like any that cannot be emptied
+            // Left in place: its folder then stays like any that cannot be emptied.
+            NoteLeftInPlace(buffer, entry.cFileName, WhyUnreached(length, entry));
+            continue;
         }
         // The folder test on the attributes just read: those that cannot be read count as a
         // folder's, whose search then finds nothing.
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             if (ForceDeleteFile(buffer)) {
                 ++count;
+            } else {
+                NoteIfStillThere(buffer, kRemovalRefused);
             }
-        } else if (entryLength + 1 + lstrlenA(kSearchPattern) <= kMaxPathLength) {
+        } else if (entryLength + 1 + lstrlenA(kSearchPattern) > kMaxPathLength) {
             // A folder whose entries' paths could not be built is left whole.
+            NoteLeftInPlace(buffer, "", kPathTooLong);
+        } else {
             entryLength += AppendText(buffer + entryLength, kBackslash);
             HANDLE hold;
             bool held = HoldFolder(buffer, entryLength, &hold) == kHeld;
@@ -48,6 +69,8 @@ void DeleteTree(char *buffer, int length, int &count) {
             ReleaseFolder(hold);
             if (held && ForceRemoveFolder(buffer)) {
                 ++count;
+            } else {
+                NoteIfStillThere(buffer, kRemovalRefused);
             }
         }
         buffer[length] = '\0';
@@ -87,6 +110,9 @@ void PruneEmptyParentsBelow(const char *folder, BaseFolder base, int builtOn, in
         ReleaseFolder(chain.holds[level]);
         if (level < chain.blocked && ForceRemoveFolder(path)) {
             ++count;
+        } else if (level == chain.levels - 1) {
+            // Only the step's own folder is the title's: a parent may hold another title.
+            NoteIfStillThere(path, kRemovalRefused);
         }
         Pause();
     }

@@ -108,8 +108,22 @@ REMOVER_LIST, REMOVER_BUTTON = 1001, 1002
 IDOK, IDYES, IDNO = 1, 6, 7
 
 
-def remover_result_text(count):
-    return "%d composant(s) d\xe9sinstall\xe9(s)." % count
+# The longest path the result box shows; a longer one keeps its start and end around "...".
+REMOVER_SHOWN_PATH = 72
+
+
+def remover_result_text(count, stayed=None):
+    """The result box's text: the count line and, when something of the title stayed, the path
+    of the first entry that stayed and what to do."""
+    text = "%d composant(s) d\xe9sinstall\xe9(s)." % count
+    if stayed is not None:
+        if len(stayed) > REMOVER_SHOWN_PATH:
+            front = (REMOVER_SHOWN_PATH - 3) // 2
+            stayed = stayed[:front] + "..." + stayed[len(stayed) - (REMOVER_SHOWN_PATH - 3 - front):]
+        text += ("\n\nCertains \xe9l\xe9ments n'ont pas pu \xeatre supprim\xe9s, dont :\n%s\n\n"
+                 "Fermez les programmes qui l'utilisent, puis d\xe9sinstallez \xe0 nouveau."
+                 % stayed)
+    return text
 
 
 def remove_through_window(ctl, caption, line, answer=IDYES, result_ms=60000):

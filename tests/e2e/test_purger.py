@@ -44,8 +44,7 @@ MAIL = ("Le Courrier et la Toile", "Le Courrier et la Toile", "Le Courrier et la
         "Lu Varéno Le Courrier et la Toile", "LuVareno2")
 
 
-def result_text(count):
-    return "%d composant(s) désinstallé(s)." % count
+result_text = driving.remover_result_text
 
 
 def tree(root, skip_top=()):
@@ -235,8 +234,12 @@ class PurgerTest(driving.ProgramTest):
         os.symlink(outside / "Vide", folder / "Lecons" / "Vide")
         before = tree(outside)
         # The links stay, and so do the folders that hold them: of the fifteen, the subfolder,
-        # the install folder and the publisher's folder below Program Files.
-        self.assertEqual(self.remove("Orbe Débutant"), result_text(15 - 3))
+        # the install folder and the publisher's folder below Program Files. The box names the
+        # link that the listing gave first.
+        windows_folder = "%s\\%s\\%s" % (self.program_files, ACCENTED, BEGINNER[1])
+        self.assertIn(self.remove("Orbe Débutant"),
+                      [result_text(15 - 3, windows_folder + name)
+                       for name in (r"\Partage", r"\Lecons\Vide")])
         self.assertEqual(tree(outside), before)
         self.assertEqual((outside / "precieux.txt").read_text(), "garder")
         self.assertTrue((folder / "Partage").is_symlink())
@@ -261,8 +264,11 @@ class PurgerTest(driving.ProgramTest):
         shutil.rmtree(folder)
         os.symlink(self.outside, folder)
         before = tree(self.outside)
-        # Only the group's two shortcuts, its folders, the desktop shortcut and the two keys.
-        self.assertEqual(self.remove("Orbe Débutant"), result_text(4 + 1 + 2))
+        # Only the group's two shortcuts, its folders, the desktop shortcut and the two keys; the
+        # link stays, named.
+        self.assertEqual(self.remove("Orbe Débutant"),
+                         result_text(4 + 1 + 2, "%s\\%s\\%s" % (self.program_files, ACCENTED,
+                                                               BEGINNER[1])))
         self.assertEqual(tree(self.outside), before)
         self.assertTrue(folder.is_symlink())
 

@@ -58,11 +58,13 @@ class Case:
     """One planted world: what plant() adds around the installed title, the count the box must
     show, the title's entries (relative to drive C:, with {F}, {G}, {PF}, {PG} for the install
     folder, the group and the two publisher's folders), title keys that must stay, and the
-    hidden and read-only attributes that the kept publisher's folders must still show."""
+    hidden and read-only attributes that the kept publisher's folders must still show. named: the
+    entries below the install folder of which the box names one, the first that the listing
+    gave and that stayed."""
 
     def __init__(self, name, plant, count, stays=(), keys_stay=(), attributes=None,
-                 result_ms=60000):
-        self.name, self.plant, self.count = name, plant, count
+                 result_ms=60000, named=()):
+        self.name, self.plant, self.count, self.named = name, plant, count, named
         self.stays, self.keys_stay, self.result_ms = stays, keys_stay, result_ms
         self.attributes = attributes
 
@@ -309,15 +311,16 @@ CASES = [
     Case("division_slash", plant_division_slash, ALONE + 1),
     # The look-alike folder goes through its short name; the link stays and keeps its folder.
     Case("full_width_full_stop", plant_full_stop_alias, KEPT_IN_INSTALL_FOLDER + 1,
-         stays=STAYS_IN_F + ("{F}/Partage",)),
+         stays=STAYS_IN_F + ("{F}/Partage",), named=("Partage",)),
     Case("full_width_colon", plant_colon, ALONE + 1),
     Case("look_alike_letter", plant_lookalike_letter, KEPT_IN_INSTALL_FOLDER + 2,
-         stays=STAYS_IN_F + ("{F}/Lodz",)),
+         stays=STAYS_IN_F + ("{F}/Lodz",), named=("Lodz",)),
     Case("trailing_dot_alias_of_a_link", plant_trailing_dot_alias, KEPT_IN_INSTALL_FOLDER + 1,
-         stays=STAYS_IN_F + ("{F}/data",)),
+         stays=STAYS_IN_F + ("{F}/data",), named=("data",)),
     # A device name has no other name under which the file can be reached: all three stay.
     Case("device_names", plant_device_names, KEPT_IN_INSTALL_FOLDER,
-         stays=STAYS_IN_F + ("{F}/com1", "{F}/lpt1", "{F}/aux.txt")),
+         stays=STAYS_IN_F + ("{F}/com1", "{F}/lpt1", "{F}/aux.txt"),
+         named=("com1", "lpt1", "aux.txt")),
     # Three files, a folder and its file, all through their short names.
     Case("greek_japanese_emoji_names", plant_foreign_scripts, ALONE + 5),
     # The other title keeps both publisher's folders, which keep their attributes.
@@ -328,7 +331,8 @@ CASES = [
     # Nothing of Verrou can go, so it stays with its folders above; its files are not counted.
     Case("deletion_refused", plant_refused_deletion, KEPT_IN_INSTALL_FOLDER,
          stays=STAYS_IN_F + ("{F}/Verrou", "{F}/Verrou/a.txt", "{F}/Verrou/b.txt",
-                             "{F}/Verrou/c.txt")),
+                             "{F}/Verrou/c.txt"),
+         named=(r"Verrou\a.txt", r"Verrou\b.txt", r"Verrou\c.txt")),
     # Both folders go through their short names, and the walk ends.
     Case("names_resolving_to_parent", plant_names_resolving_to_parent, ALONE + 2,
          result_ms=30000),
@@ -359,7 +363,8 @@ def run_case(case):
             world.install()
             case.plant(world)
             before = (world.files(), world.keys())
-            outcome = {"world_names": world.names(), "before": before}
+            outcome = {"world_names": world.names(), "before": before,
+                       "install_folder": world.install_folder}
             ctl = host.winctl()
             with driving.Window(host, ctl, "purger.exe", CAPTION, FONT) as remover:
                 try:
@@ -432,7 +437,12 @@ class ConfinedRemovalTest(unittest.TestCase):
         for attributes in outcome.get("attributes", ()):
             self.assertEqual(attributes & PUBLISHER_ATTRIBUTES, case.attributes,
                              "a kept publisher's folder's attributes, as Wine shows them")
-        self.assertEqual(outcome["text"], driving.remover_result_text(case.count))
+        if case.named:
+            self.assertIn(outcome["text"], [
+                driving.remover_result_text(case.count, outcome["install_folder"] + "\\" + name)
+                for name in case.named])
+        else:
+            self.assertEqual(outcome["text"], driving.remover_result_text(case.count))
 
 
 def add_tests():
