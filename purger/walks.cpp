@@ -1,10 +1,12 @@
 // The tree walk, which empties a folder, and the parent walk, which removes the folders left
 // empty up to the base. Every folder is held while the engine works in it or below it.
-#include "purger/engine.h"
-#include "purger/removal.h"
+#include "purger/walks.h"
 
 #include "common/text.h"
-#include "purger/catalogue.h"
+#include "purger/entry_names.h"
+#include "purger/folder_holds.h"
+#include "purger/forced_removal.h"
+#include "purger/paths.h"
 #include "purger/what_stayed.h"
 
 namespace {
@@ -34,7 +36,7 @@ void DeleteTree(char *buffer, int length, int &count) {
     }
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(buffer, &entry);
-    buffer[length] = '\0';
+    CutBack(buffer, length);
     if (search == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -73,16 +75,12 @@ void DeleteTree(char *buffer, int length, int &count) {
                 NoteIfStillThere(buffer, kRemovalRefused);
             }
         }
-        buffer[length] = '\0';
+        CutBack(buffer, length);
     } while (FindNextFileA(search, &entry));
     FindClose(search);
 }
 
-void PruneEmptyParents(const char *folder, BaseFolder base, int &count) {
-    PruneEmptyParentsBelow(folder, base, 0, count);
-}
-
-void PruneEmptyParentsBelow(const char *folder, BaseFolder base, int builtOn, int &count) {
+void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &count) {
     char path[MAX_PATH];
     int length = lstrlenA(folder);
     if (length > kMaxPathLength) {
@@ -106,7 +104,7 @@ void PruneEmptyParentsBelow(const char *folder, BaseFolder base, int builtOn, in
     FolderChain chain;
     HoldChain(path, from, length, chain);
     for (int level = chain.levels - 1; level >= 0; --level) {
-        path[chain.ends[level]] = '\0';
+        CutBack(path, chain.ends[level]);
         ReleaseFolder(chain.holds[level]);
         if (level < chain.blocked && ForceRemoveFolder(path)) {
             ++count;

@@ -3,7 +3,8 @@
 #include "purger/what_stayed.h"
 
 #include "common/text.h"
-#include "purger/removal.h"
+#include "purger/forced_removal.h"
+#include "purger/paths.h"
 
 namespace {
 
@@ -40,10 +41,7 @@ void NoteIfStillThere(const char *path, StayReason reason) {
     }
     // The entry itself, a folder without its trailing backslash: a link answers for itself.
     char entry[MAX_PATH];
-    int length = AppendText(entry, path);
-    if (entry[length - 1] == '\\') {
-        entry[length - 1] = '\0';
-    }
+    CopyWithoutTrailingBackslash(entry, path);
     if (!IsGone(entry)) {
         NoteLeftInPlace(entry, "", reason);
     }

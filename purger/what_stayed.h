@@ -2,7 +2,25 @@
 // removed, and a text shortened in its middle to fit.
 #pragma once
 
-#include "purger/engine.h"
+#include "platform/win32.h"
+
+// Why the first of the title's own entries stayed.
+enum StayReason {
+    kNothingStayed,
+    kRemovalRefused, // in use, refused, or reported removed and still there
+    kNameNotUsable,  // no plain name reaches it
+    kLinkLeft,       // a link, left in place with its target
+    kPathTooLong,    // its path, or the paths of its entries, would not fit
+};
+
+// The first of the title's own files, folders and shortcut that the removal found and could
+// not remove, and why; its path names the entry (a folder without a trailing backslash), and
+// one longer than a path may be is kept with "..." in its middle.
+// Folders of the publisher that stay because another title lives there are not the title's.
+struct WhatStayed {
+    StayReason reason;
+    char path[MAX_PATH];
+};
 
 // Notes go to the record from now on (cleared first), or nowhere with null.
 void KeepNoteIn(WhatStayed *stayed);

@@ -4,6 +4,7 @@
 #include "common/dialog.h"
 #include "purger/catalogue.h"
 #include "purger/engine.h"
+#include "purger/paths.h"
 #include "purger/resource.h"
 #include "purger/what_stayed.h"
 #include "purger/window_wait.h"
@@ -62,7 +63,7 @@ void RemoveSelectedProduct(HWND dialog) {
     removing = true;
     HCURSOR previous = ShowWaitCursor();
     WhatStayed stayed;
-    int count = UninstallProduct(row, WaitServingWindow, stayed);
+    int count = UninstallProduct(row, WaitServingWindow, &stayed);
     ServeWindow();
     removing = false;
     SetCursor(previous);

@@ -57,7 +57,7 @@ int TimeEngine(int row, WaitProcedure wait) {
     WhatStayed stayed;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    int count = UninstallProduct(row, TimedWait, stayed);
+    int count = UninstallProduct(row, TimedWait, &stayed);
     QueryPerformanceCounter(&end);
     std::printf("{\"count\": %d, \"seconds\": %.6f, \"pauses\": %d, \"pause_seconds\": %.6f, "
                 "\"stayed\": %d}\n",

@@ -5,7 +5,6 @@ server; a file of the title held open by another program is named in the result 
 with a second removal once released."""
 
 import os
-import shutil
 import subprocess
 import sys
 import threading
@@ -16,20 +15,11 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import driving  # noqa: E402
 import templates  # noqa: E402
-from driving import (CURRENT_VERSION, IDOK, IDYES, PUBLISHER_KEY,  # noqa: E402
-                     SHELL_FOLDERS, UNINSTALL_KEY, remover_result_text)
+from driving import BEGINNER, IDOK, IDYES, REMOVER_ALONE, remover_result_text  # noqa: E402
 from winehost import WinCtlError  # noqa: E402
 
 TEMPLATE = templates.REMOVER
 WAIT_MS = driving.WAIT_MS
-ACCENTED = "Lu Var\xe9no"
-LINE = FOLDER = GROUP = "Orbe D\xe9butant"
-SHORTCUT, KEY = "Lu Var\xe9no Orbe\xae D\xe9butant", "LuVareno1"
-INSTALLED = ("cours.exe", "cours.hlp", "lisezmoi.txt", r"Lecons\un.dat", r"Lecons\deux.dat")
-# Installed alone the title counts 15: five files and Lecons, its folder and the publisher's
-# folder below Program Files, two shortcuts, the group and the publisher's folder below Programs,
-# the desktop shortcut, two keys.
-ALONE = 15
 
 # A long removal: each subfolder costs a pause of 100 ms.
 SUBFOLDERS, FILES_EACH = 120, 2
@@ -44,43 +34,20 @@ class PurgerAliveTest(driving.ProgramTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        host = cls.host
-        cls.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
-        user = "C:\\users\\" + host.user_folder().name
-        cls.programs = user + r"\Start Menu\Programs"
-        cls.desktop = user + r"\Desktop"
-        host.reg_add(SHELL_FOLDERS, "Programs", cls.programs)
-        host.reg_add(SHELL_FOLDERS, "Desktop", cls.desktop)
+        cls.machine = driving.RemoverMachine(cls.host)
         # Another program beside the remover: it pings the window, or holds a file open.
-        cls.other = host.winctl()
+        cls.other = cls.host.winctl()
 
     def setUp(self):
-        for base in (self.program_files, self.programs):
-            shutil.rmtree(self.host.path(base + "\\" + ACCENTED), ignore_errors=True)
-        self.host.reg_delete(PUBLISHER_KEY + "\\" + KEY)
-        self.host.reg_delete(UNINSTALL_KEY + "\\" + KEY)
+        self.machine.uninstall_everything((BEGINNER,))
 
     def folder(self):
-        return "%s\\%s\\%s" % (self.program_files, ACCENTED, FOLDER)
-
-    def write(self, windows_path):
-        path = self.host.path(windows_path)
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text("x")
-
-    def install(self):
-        for name in INSTALLED:
-            self.write(self.folder() + "\\" + name)
-        for name in ("Cours.lnk", "Lisez-moi.lnk"):
-            self.write("%s\\%s\\%s\\%s" % (self.programs, ACCENTED, GROUP, name))
-        self.write("%s\\%s.lnk" % (self.desktop, SHORTCUT))
-        self.host.reg_add(PUBLISHER_KEY + "\\" + KEY, "Version", "1.0")
-        self.host.reg_add(UNINSTALL_KEY + "\\" + KEY, "DisplayName", LINE)
+        return self.machine.folder_of(BEGINNER)
 
     def gone(self):
-        return not any(self.host.path(p).exists() for p in (
-            self.program_files + "\\" + ACCENTED, self.programs + "\\" + ACCENTED,
-            "%s\\%s.lnk" % (self.desktop, SHORTCUT)))
+        machine = self.machine
+        return not any(self.host.path(p).exists()
+                       for p in (machine.pf, machine.pg, machine.shortcut_of(BEGINNER)))
 
     def keys(self, *names):
         """Key presses through the X server, to whichever window has the keyboard focus."""
@@ -88,14 +55,14 @@ class PurgerAliveTest(driving.ProgramTest):
         subprocess.run(["xdotool", "key", *names], env=env, check=True)
 
     def test_window_answers_and_takes_no_input_during_a_long_removal(self):
-        self.install()
+        self.machine.install(BEGINNER)
         for n in range(SUBFOLDERS):
             for f in range(FILES_EACH):
-                self.write("%s\\Chapitre%03d\\page%d.dat" % (self.folder(), n, f))
-        count = ALONE + SUBFOLDERS * (FILES_EACH + 1)
+                self.machine.write("%s\\Chapitre%03d\\page%d.dat" % (self.folder(), n, f))
+        count = REMOVER_ALONE + SUBFOLDERS * (FILES_EACH + 1)
         with self.window() as remover:
             lines = self.ctl("items", driving.REMOVER_LIST)["items"]
-            self.ctl("select", driving.REMOVER_LIST, lines.index(LINE))
+            self.ctl("select", driving.REMOVER_LIST, lines.index(BEGINNER.line))
             # Keys through the X server reach the window: Space presses the focused button.
             self.keys("space")
             self.ctl("msgbox", "Question", WAIT_MS)
@@ -133,27 +100,24 @@ class PurgerAliveTest(driving.ProgramTest):
         self.assertEqual(pings["hung"], 0, "the system called the window hung")
 
     def test_file_held_open_is_named_and_goes_with_a_second_removal(self):
-        self.install()
+        self.machine.install(BEGINNER)
         held = self.folder() + "\\cours.exe"
         self.other("hold", held)
         try:
             with self.window() as remover:
-                first = driving.remove_through_window(self.ctl, self.CAPTION, LINE)
+                first = driving.remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
                 self.other("release")
-                second = driving.remove_through_window(self.ctl, self.CAPTION, LINE)
+                second = driving.remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
                 remover.close()
         finally:
             self.other("release", check=False)
         # The held file keeps its folder and the publisher's folder above it.
-        self.assertEqual(first, remover_result_text(ALONE - 3, held))
+        self.assertEqual(first, remover_result_text(REMOVER_ALONE - 3, held))
         self.assertEqual(second, remover_result_text(3))
         self.assertTrue(self.gone())
 
     def test_removal_of_nothing_says_only_the_count(self):
-        with self.window() as remover:
-            self.assertEqual(driving.remove_through_window(self.ctl, self.CAPTION, LINE),
-                             remover_result_text(0))
-            remover.close()
+        self.assertEqual(self.machine.remove(self.ctl, BEGINNER.line), remover_result_text(0))
 
 
 if __name__ == "__main__":

@@ -25,25 +25,14 @@ from winehost import WineHost  # noqa: E402
 CAPTION = templates.REMOVER["title"]
 FONT = driving.winctl_font(templates.REMOVER)
 
-from driving import CURRENT_VERSION, PUBLISHER_KEY, SHELL_FOLDERS, UNINSTALL_KEY  # noqa: E402
+from driving import BEGINNER, MAIL, PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
 PRECIOUS_KEY = r"HKCU\Software\Precieux"
-WATCHED_KEYS = (PUBLISHER_KEY, UNINSTALL_KEY, PRECIOUS_KEY)
-ACCENTED = "Lu Var\xe9no"
-
-# The title every case removes, as its installer lays it out, and another that stays.
-TITLE_LINE = "Orbe D\xe9butant"
-TITLE_FOLDER = "Orbe D\xe9butant"
-TITLE_SHORTCUT = "Lu Var\xe9no Orbe\xae D\xe9butant.lnk"
-TITLE_KEY = "LuVareno1"
-OTHER_FOLDER, OTHER_SHORTCUT, OTHER_KEY = ("Le Courrier et la Toile",
-                                           "Lu Var\xe9no Le Courrier et la Toile.lnk", "LuVareno2")
-INSTALLED_FILES = ("cours.exe", "cours.hlp", "lisezmoi.txt", "Lecons/un.dat", "Lecons/deux.dat")
-GROUP_FILES = ("Cours.lnk", "Lisez-moi.lnk")
-# Installed alone, the title counts 15: five files and Lecons, its folder and the publisher's
-# folder below Program Files; two shortcuts, the group and the publisher's folder below Programs;
-# the desktop shortcut; two keys. A thing that must stay in the install folder keeps that folder
-# and the publisher's folder above it: 13 before what the case adds.
-ALONE = 15
+# The title every case removes, and another that stays.
+TITLE, OTHER = BEGINNER, MAIL
+TITLE_KEY = TITLE.key
+# A thing that must stay in the install folder keeps that folder and the publisher's folder
+# above it: 13 of the title's 15 before what the case adds.
+ALONE = driving.REMOVER_ALONE
 KEPT_IN_INSTALL_FOLDER = ALONE - 2
 
 # Full-width and other look-alikes that the Windows-1252 listing renders as ASCII.
@@ -69,24 +58,18 @@ class Case:
         self.attributes = attributes
 
 
-class World:
+class World(driving.RemoverMachine):
     """One fresh prefix with the title installed and the precious things around it."""
 
     def __init__(self, host):
-        self.host = host
+        super().__init__(host)
         self.drive = host.drive_c()
-        user = "C:\\users\\" + host.user_folder().name
-        self.programs = user + r"\Start Menu\Programs"
-        self.desktop = user + r"\Desktop"
-        self.documents = user + r"\Documents"
-        host.reg_add(SHELL_FOLDERS, "Programs", self.programs)
-        host.reg_add(SHELL_FOLDERS, "Desktop", self.desktop)
-        self.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
-        self.pf = "%s\\%s" % (self.program_files, ACCENTED)
-        self.pg = "%s\\%s" % (self.programs, ACCENTED)
-        self.install_folder = self.pf + "\\" + TITLE_FOLDER
-        self.group = self.pg + "\\" + TITLE_FOLDER
+        self.install_folder = self.folder_of(TITLE)
+        self.group = self.group_of(TITLE)
         self.unlock = []  # folders made undeletable, to be given back before cleaning up
+
+    def write(self, windows_path, text="titre"):
+        return super().write(windows_path, text)
 
     def rel(self, windows_path):
         return str(self.host.path(windows_path).relative_to(self.drive))
@@ -94,12 +77,6 @@ class World:
     def names(self):
         return {"F": self.rel(self.install_folder), "G": self.rel(self.group),
                 "PF": self.rel(self.pf), "PG": self.rel(self.pg), "D": self.rel(self.desktop)}
-
-    def write(self, windows_path, text="titre"):
-        path = self.host.path(windows_path)
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-        return path
 
     def plant(self, folder, name, text="titre", is_folder=False):
         """An entry with a real Unicode name below a folder of the prefix, made from the Linux
@@ -115,16 +92,6 @@ class World:
 
     def link(self, folder, name, target):
         os.symlink(self.host.path(target), self.host.path(folder) / name)
-
-    def install(self, folder=TITLE_FOLDER, shortcut=TITLE_SHORTCUT, key=TITLE_KEY, hkcu=True):
-        for name in INSTALLED_FILES:
-            self.write("%s\\%s\\%s" % (self.pf, folder, name.replace("/", "\\")))
-        for name in GROUP_FILES:
-            self.write("%s\\%s\\%s" % (self.pg, folder, name))
-        self.write(self.desktop + "\\" + shortcut)
-        if hkcu:
-            self.host.reg_add(PUBLISHER_KEY + "\\" + key, "Version", "1.0")
-        self.host.reg_add(UNINSTALL_KEY + "\\" + key, "DisplayName", folder)
 
     def surround(self):
         """Precious things where an escaped path lands: the drive root, another vendor's folder,
@@ -155,16 +122,13 @@ class World:
 
     def files(self):
         # Drive C: but the Windows folder, and the prefix's device links.
-        found = {"C:/" + k: v for k, v in driving.snapshot(self.drive, ("windows",)).items()}
+        found = {"C:/" + k: v for k, v in super().files().items()}
         devices = driving.snapshot(self.host.prefix / "dosdevices")
         found.update({"dosdevices/" + k: v for k, v in devices.items()})
         return found
 
     def keys(self):
-        tree = {}
-        for key in WATCHED_KEYS:
-            tree.update(self.host.reg_export(key))
-        return tree
+        return super().keys(also=(PRECIOUS_KEY,))
 
     def refuse_deletion(self, folder):
         """Makes a folder's entries undeletable from the Linux side: without write permission,
@@ -263,7 +227,7 @@ def keep_publisher_folders(attributes):
     is set on a folder, and shows for a folder without write permission."""
 
     def plant(w):
-        w.install(OTHER_FOLDER, OTHER_SHORTCUT, OTHER_KEY)
+        w.install(OTHER, text="titre")
         for folder in (w.pf, w.pg):
             w.plant_tool("setattrib", folder, "%x" % (attributes & FILE_ATTRIBUTE_HIDDEN))
             if attributes & FILE_ATTRIBUTE_READONLY:
@@ -360,7 +324,7 @@ def run_case(case):
         world = World(host)
         try:
             world.surround()
-            world.install()
+            world.install(TITLE, text="titre")
             case.plant(world)
             before = (world.files(), world.keys())
             outcome = {"world_names": world.names(), "before": before,
@@ -368,7 +332,7 @@ def run_case(case):
             ctl = host.winctl()
             with driving.Window(host, ctl, "purger.exe", CAPTION, FONT) as remover:
                 try:
-                    outcome["text"] = driving.remove_through_window(ctl, CAPTION, TITLE_LINE,
+                    outcome["text"] = driving.remove_through_window(ctl, CAPTION, TITLE.line,
                                                                     result_ms=case.result_ms)
                 except AssertionError as error:
                     outcome["text"] = None
@@ -402,7 +366,7 @@ class ConfinedRemovalTest(unittest.TestCase):
         names = outcome["world_names"]
         title = ["C:/" + names["F"], "C:/" + names["G"]]
         publishers = {"C:/" + names["PF"], "C:/" + names["PG"]}
-        shortcut = "C:/" + names["D"] + "/" + TITLE_SHORTCUT
+        shortcut = "C:/" + names["D"] + "/" + TITLE.shortcut + ".lnk"
         stays = {"C:/" + s.format(**names) for s in case.stays}
 
         def is_title(path):

@@ -15,7 +15,7 @@ class WhatStayedTest : public PurgerTest {
     static WhatStayed Remove(int row) {
         WhatStayed stayed;
         stayed.reason = kPathTooLong; // overwritten: every removal starts its note afresh
-        UninstallProduct(row, NoWait, stayed);
+        UninstallProduct(row, NoWait, &stayed);
         return stayed;
     }
 };
@@ -56,22 +56,22 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
          folder + "aux.txt"},
         {"link inside",
          [&] {
-             sim::MakeDir("D:\\Donnees");
-             sim::MakeLink(folder + "Jonction", "D:\\Donnees");
+             MakeOutside();
+             sim::MakeLink(folder + "Jonction", kOutside);
          },
          kLinkLeft, folder + "Jonction"},
         {"install folder that is a link",
          [&] {
              sim::RemoveEntry(sim::Widen(folder.substr(0, folder.size() - 1)));
-             sim::MakeFile("D:\\Donnees\\orbe.exe");
-             sim::MakeLink(folder.substr(0, folder.size() - 1), "D:\\Donnees");
+             MakeOutside();
+             sim::MakeLink(folder.substr(0, folder.size() - 1), kOutside);
          },
          kLinkLeft, folder.substr(0, folder.size() - 1)},
         {"shortcut that is a link",
          [&] {
              sim::RemoveEntry(sim::Widen(ShortcutPath(0)));
-             sim::MakeFile("D:\\Donnees\\orbe.lnk");
-             sim::MakeLink(ShortcutPath(0), "D:\\Donnees\\orbe.lnk");
+             MakeOutside();
+             sim::MakeLink(ShortcutPath(0), kOutside + "precieux.txt");
          },
          kLinkLeft, ShortcutPath(0)},
         {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kRemovalRefused,
@@ -165,7 +165,7 @@ TEST_F(WhatStayedTest, WaitsKeepThePausesAndComeBetweenEntries) {
     waits.clear();
     WhatStayed stayed;
     EXPECT_EQ(UninstallProduct(
-                  0, [](DWORD milliseconds) { waits.push_back(milliseconds); }, stayed),
+                  0, [](DWORD milliseconds) { waits.push_back(milliseconds); }, &stayed),
               count);
     EXPECT_TRUE(sim::Sleeps().empty());
     std::vector<DWORD> pauses, moments;

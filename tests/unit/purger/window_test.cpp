@@ -439,8 +439,8 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         {"link left in place",
          [&] {
              InstallFirstRow();
-             sim::MakeDir("D:\\Donnees");
-             sim::MakeLink(folder + "Partage", "D:\\Donnees");
+             MakeOutside();
+             sim::MakeLink(folder + "Partage", kOutside);
          },
          13, folder + "Partage"},
         {"path too long",
