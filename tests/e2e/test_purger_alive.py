@@ -99,6 +99,14 @@ class PurgerAliveTest(driving.ProgramTest):
         self.assertEqual(late, [], "pings not answered within a second")
         self.assertEqual(pings["hung"], 0, "the system called the window hung")
 
+    def test_on_windows_98_the_window_answers_and_takes_no_input_as_well(self):
+        # The 95 family: no folder holds, and the same waits.
+        self.host.set_version("win98")
+        try:
+            self.test_window_answers_and_takes_no_input_during_a_long_removal()
+        finally:
+            self.host.set_version("win10")
+
     def test_file_held_open_is_named_and_goes_with_a_second_removal(self):
         self.machine.install(BEGINNER)
         held = self.folder() + "\\cours.exe"
