@@ -362,6 +362,20 @@ INT_PTR Deliver(Window *window, const MSG &msg) {
     return result;
 }
 
+// What DispatchMessageA does: the message goes to its window's procedure, or to its control.
+LRESULT Route(const MSG &msg) {
+    Window *window = FindWindow(msg.hwnd);
+    if (window != nullptr && window->alive) {
+        return Deliver(window, msg);
+    }
+    Window *owner = nullptr;
+    Control *control = FindControlByHandle(msg.hwnd, &owner);
+    if (control != nullptr && owner->alive) {
+        return ControlMessage(owner, *control, msg.message, msg.wParam, msg.lParam);
+    }
+    return 0;
+}
+
 // A box's own loop takes what is queued before its scripted answer: Enter and Space press its
 // default button, Escape closes a box that has only OK; other input is swallowed, and every
 // other message is dispatched. Returns the answer, or 0 when the queue ran dry first.
@@ -377,10 +391,7 @@ int AnswerFromQueue(UINT flags) {
                 return onlyOk ? IDOK : IDYES;
             }
         } else if (!IsInputMessage(msg.message)) {
-            Window *window = FindWindow(msg.hwnd);
-            if (window != nullptr && window->alive) {
-                Deliver(window, msg);
-            }
+            Route(msg);
         }
     }
     return 0;
@@ -855,16 +866,7 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
 
 LRESULT WINAPI DispatchMessageA(const MSG *msg) {
     LogCall("DispatchMessageA", Hex(msg->message));
-    Window *window = FindWindow(msg->hwnd);
-    if (window != nullptr && window->alive) {
-        return Deliver(window, *msg);
-    }
-    Window *owner = nullptr;
-    Control *control = FindControlByHandle(msg->hwnd, &owner);
-    if (control != nullptr && owner->alive) {
-        return ControlMessage(owner, *control, msg->message, msg->wParam, msg->lParam);
-    }
-    return 0;
+    return Route(*msg);
 }
 
 BOOL WINAPI DestroyWindow(HWND handle) {
