@@ -77,6 +77,7 @@ DECLARE_HANDLE(HINSTANCE);
 DECLARE_HANDLE(HKEY);
 DECLARE_HANDLE(HICON);
 DECLARE_HANDLE(HMENU);
+typedef HICON HCURSOR;
 typedef HINSTANCE HMODULE;
 typedef HKEY *PHKEY;
 typedef INT_PTR(WINAPI *FARPROC)();
@@ -491,6 +492,12 @@ UINT WINAPI waveOutGetNumDevs(void);
 // ---- Windows, dialogs, messages ----
 #define WM_NULL 0x0000
 #define WM_DESTROY 0x0002
+#define WM_PAINT 0x000F
+#define WM_SETCURSOR 0x0020
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
 #define WM_SETTEXT 0x000C
 #define WM_GETTEXT 0x000D
 #define WM_GETTEXTLENGTH 0x000E
@@ -517,6 +524,15 @@ UINT WINAPI waveOutGetNumDevs(void);
 #define ICON_BIG 1
 #define VK_RETURN 0x0D
 #define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define PM_REMOVE 0x0001
+#define WAIT_OBJECT_0 0x00000000L
+#define WAIT_TIMEOUT 0x00000102L
+#define WAIT_FAILED 0xFFFFFFFFL
+#define HTCLIENT 1
+#define DWL_MSGRESULT 0
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
 
 #define IDOK 1
 #define IDCANCEL 2
@@ -590,6 +606,15 @@ HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 BOOL WINAPI UpdateWindow(HWND hWnd);
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
+                         UINT wRemoveMsg);
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD nCount, const HANDLE *pHandles, BOOL fWaitAll,
+                                       DWORD dwMilliseconds, DWORD dwWakeMask);
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
+HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
+HCURSOR WINAPI SetCursor(HCURSOR hCursor);
+LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong);
+DWORD WINAPI GetTickCount(void);
 BOOL WINAPI IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
 BOOL WINAPI TranslateMessage(const MSG *lpMsg);
 LRESULT WINAPI DispatchMessageA(const MSG *lpMsg);

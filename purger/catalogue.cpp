@@ -1,4 +1,4 @@
-// The catalogue's rows, byte for byte in Windows-1252, and the remover's one way to compare names.
+// The catalogue's rows, byte for byte in Windows-1252.
 #include "purger/catalogue.h"
 
 #include "common/text.h"
@@ -43,10 +43,6 @@ const CompactRow kRows[kProductCount] = {
 // Zero-initialised, so every field keeps zero bytes behind its text.
 ProductRecord catalogueRows[kProductCount];
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 const ProductRecord (&ProductCatalogue)[kProductCount] = catalogueRows;
@@ -62,16 +58,4 @@ void LoadProductCatalogue() {
         AppendText(to.registryKey, from.registryKey);
         to.alsoUnaccented = from.alsoUnaccented;
     }
-}
-
-bool SameTextFoldingAscii(const char *a, const char *b, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
-            return false;
-        }
-        if (a[i] == '\0') {
-            return true;
-        }
-    }
-    return true;
 }

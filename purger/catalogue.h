@@ -22,7 +22,3 @@ extern const ProductRecord (&ProductCatalogue)[kProductCount];
 // Fills the catalogue; the program calls it before anything reads a row. Calling it again
 // writes the same rows.
 void LoadProductCatalogue();
-
-// Equality of the first count bytes of two texts (less when both end sooner), with only the
-// letters A to Z folded to a to z: accented letters match only themselves, whatever the locale.
-bool SameTextFoldingAscii(const char *a, const char *b, int count);

@@ -1,73 +1,29 @@
-// The removal engine's steps: base folders from the registry, each folder step with its tree
-// and parent walks, the shortcut, the keys, and the count.
+// The removal engine's steps: for one catalogue row, each folder with its tree and parent walks,
+// the desktop shortcut, the two keys, and the count.
+//
+// The remover runs elevated and deletes, below folders that any program of the user's can
+// write: whatever the system hands it (base folders from the registry, names from listings,
+// folders that another program swaps for a link while it works, registry links) must never
+// widen what it touches. So every path is built whole or not at all, only from plain names that
+// reach exactly the listed entry, through folders held open so that nobody can swap them, and
+// never above its base or through a link; whatever cannot be reached that way stays.
 #include "purger/engine.h"
-#include "purger/removal.h"
 
-#include "common/text.h"
+#include "purger/base_folders.h"
 #include "purger/catalogue.h"
+#include "purger/folder_holds.h"
+#include "purger/forced_removal.h"
+#include "purger/links.h"
+#include "purger/title_keys.h"
+#include "purger/walks.h"
 
 namespace {
 
-const DWORD kPauseMilliseconds = 100;
-
-const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-const char kShellFoldersKey[] =
-    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
 const char kAccentedPublisher[] = "Lu Var\xE9no\\";
 const char kUnaccentedPublisher[] = "Lu Vareno\\";
 const char kShortcutExtension[] = ".lnk";
 const char kPublisherKey[] = "Software\\Lu Vareno\\";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-// A drive path (C:\...) or a network one (\\server\...): anything else would be taken
-// relative to the current folder.
-bool IsAbsolutePath(const char *path) {
-    char letter = path[0];
-    bool isLetter = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
-    if (isLetter && path[1] == ':' && path[2] == '\\') {
-        return true;
-    }
-    return path[0] == '\\' && path[1] == '\\' && path[2] != '\\' && path[2] != '\0';
-}
-
-// Reads the value into the buffer and gives it its trailing backslash; returns its length, or
-// 0 when the value is missing, not text, or cannot serve as a base (the buffer then holds
-// anything).
-int ReadBaseValue(HKEY hive, const char *key, const char *value, char *buffer) {
-    HKEY opened;
-    if (RegOpenKeyExA(hive, key, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) {
-        return 0;
-    }
-    DWORD type = REG_NONE;
-    DWORD size = MAX_PATH;
-    LONG result =
-        RegQueryValueExA(opened, value, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &size);
-    RegCloseKey(opened);
-    if (result != ERROR_SUCCESS || type != REG_SZ) {
-        return 0;
-    }
-    // The value's bytes up to its first zero; a value stored without one ends at its size.
-    int length = 0;
-    while (static_cast<DWORD>(length) < size && length < MAX_PATH && buffer[length] != '\0') {
-        ++length;
-    }
-    if (length == 0 || length == MAX_PATH) {
-        return 0;
-    }
-    buffer[length] = '\0';
-    if (buffer[length - 1] != '\\' && !AppendIfFits(buffer, length, "\\")) {
-        return 0;
-    }
-    return IsAbsolutePath(buffer) ? length : 0;
-}
-
-int LookUpBaseFolder(HKEY hive, const char *key, const char *value, char *buffer) {
-    int length = ReadBaseValue(hive, key, value, buffer);
-    if (length == 0) {
-        buffer[0] = '\0';
-    }
-    return length;
-}
 
 // One folder step: <base> + publisher + folder + "\", its tree and then its parent walk. The
 // step's own folders below the base are held while the tree is emptied; when one of them is a
@@ -88,49 +44,36 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
     }
     ReleaseChain(chain);
     if (usable) {
-        PruneEmptyParentsBelow(path, base, baseLength, count);
+        PruneEmptyParents(path, base, baseLength, count);
+        return;
     }
+    // What the step cannot reach stays where a link or a folder that refused to be held hides it.
+    int blocked = chain.ends[chain.blocked] - 1;
+    CutBack(path, blocked);
+    StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
+    path[blocked] = '\\';
+    NoteIfStillThere(path, reason);
 }
 
 void RemoveShortcut(const char *shortcutName, int &count) {
     char path[MAX_PATH];
     int length = GetDesktopFolder(path);
     if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
-        !AppendIfFits(path, length, kShortcutExtension) || IsLink(path)) {
+        !AppendIfFits(path, length, kShortcutExtension)) {
         return;
     }
-    if (ForceDeleteFile(path)) {
+    if (IsLink(path)) {
+        NoteLeftInPlace(path, "", kLinkLeft);
+    } else if (ForceDeleteFile(path)) {
         ++count;
+    } else {
+        NoteIfStillThere(path, kRemovalRefused);
     }
 }
 
-} // namespace
-
-bool AppendIfFits(char *buffer, int &length, const char *text) {
-    if (length + lstrlenA(text) > kMaxPathLength) {
-        return false;
-    }
-    length += AppendText(buffer + length, text);
-    return true;
-}
-
-void Pause() {
-    Sleep(kPauseMilliseconds);
-}
-
-int GetProgramFilesDir(char *buffer) {
-    return LookUpBaseFolder(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", buffer);
-}
-
-int GetProgramsFolder(char *buffer) {
-    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", buffer);
-}
-
-int GetDesktopFolder(char *buffer) {
-    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", buffer);
-}
-
-int UninstallProduct(int index) {
+// The row's steps in their order; each runs when its field is not empty, whatever the others
+// did.
+int RemoveProduct(int index) {
     int count = 0;
     if (index < 0 || index >= kProductCount) {
         return 0;
@@ -152,5 +95,16 @@ int UninstallProduct(int index) {
         DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, product.registryKey, count);
         DeleteTitleKey(HKEY_LOCAL_MACHINE, kUninstallKey, product.registryKey, count);
     }
+    return count;
+}
+
+} // namespace
+
+int UninstallProduct(int index, WaitProcedure wait, WhatStayed *stayed) {
+    WaitWith(wait);
+    KeepNoteIn(stayed);
+    int count = RemoveProduct(index);
+    KeepNoteIn(nullptr);
+    WaitWith(nullptr);
     return count;
 }

@@ -4,15 +4,13 @@
 // (trailing dots and spaces dropped, "." and ".." collapsed, "/" taken as "\", device names):
 // a listed name is used only when it is one plain component, and only when a fresh look-up of
 // the path built from it gives back the very record that was listed.
-#include "purger/removal.h"
+#include "purger/entry_names.h"
+
+#include "purger/paths.h"
 
 namespace {
 
-char FoldAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// The first count bytes of text equal word, ASCII letters folded.
+// The first count bytes of text equal word (in small letters), ASCII letters folded.
 bool StartsWithFolded(const char *text, const char *word, int count) {
     for (int i = 0; i < count; ++i) {
         if (FoldAscii(text[i]) != word[i]) {
@@ -39,26 +37,15 @@ bool IsDeviceName(const char *name) {
         --stem;
     }
     if (stem == 3) {
-        return StartsWithFolded(name, "CON", 3) || StartsWithFolded(name, "PRN", 3) ||
-               StartsWithFolded(name, "AUX", 3) || StartsWithFolded(name, "NUL", 3);
+        return StartsWithFolded(name, "con", 3) || StartsWithFolded(name, "prn", 3) ||
+               StartsWithFolded(name, "aux", 3) || StartsWithFolded(name, "nul", 3);
     }
     if (stem == 4) {
-        return (StartsWithFolded(name, "COM", 3) || StartsWithFolded(name, "LPT", 3)) &&
+        return (StartsWithFolded(name, "com", 3) || StartsWithFolded(name, "lpt", 3)) &&
                IsDeviceDigit(name[3]);
     }
-    return (stem == 6 && StartsWithFolded(name, "CONIN$", 6)) ||
-           (stem == 7 && StartsWithFolded(name, "CONOUT$", 7));
-}
-
-bool SameBytes(const char *a, const char *b) {
-    for (int i = 0;; ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-        if (a[i] == '\0') {
-            return true;
-        }
-    }
+    return (stem == 6 && StartsWithFolded(name, "conin$", 6)) ||
+           (stem == 7 && StartsWithFolded(name, "conout$", 7));
 }
 
 bool SameTime(const FILETIME &a, const FILETIME &b) {
@@ -80,8 +67,8 @@ bool ReachesEntry(const char *path, const WIN32_FIND_DATAA &listed, DWORD *attri
                 found.nFileSizeLow == listed.nFileSizeLow &&
                 SameTime(found.ftCreationTime, listed.ftCreationTime) &&
                 SameTime(found.ftLastWriteTime, listed.ftLastWriteTime) &&
-                SameBytes(found.cFileName, listed.cFileName) &&
-                SameBytes(found.cAlternateFileName, listed.cAlternateFileName);
+                SameText(found.cFileName, listed.cFileName) &&
+                SameText(found.cAlternateFileName, listed.cAlternateFileName);
     if (!same) {
         return false;
     }
@@ -119,7 +106,7 @@ int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry, 
         if (ReachesEntry(buffer, entry, attributes)) {
             return entryLength;
         }
-        buffer[length] = '\0';
+        CutBack(buffer, length);
         entryLength = length;
     }
     // Otherwise the short name, which every such entry has, under the same rules.
@@ -128,7 +115,7 @@ int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry, 
         if (ReachesEntry(buffer, entry, attributes)) {
             return entryLength;
         }
-        buffer[length] = '\0';
+        CutBack(buffer, length);
     }
     return 0;
 }

@@ -1,24 +1,16 @@
 // Folders held open while the engine works in them, so that nobody can rename or replace them
-// with a link between two calls; and the link tests that the 95 family relies on alone.
-#include "purger/removal.h"
+// with a link between two calls. Where folders cannot be held (the 95 family, which has no
+// links either), their attributes are all there is.
+#include "purger/folder_holds.h"
+
+#include "purger/links.h"
 
 namespace {
 
-const DWORD kWindows95Family = 0x80000000; // GetVersion's high bit: not the NT family
 const DWORD kHoldSharing = FILE_SHARE_READ | FILE_SHARE_WRITE; // and not FILE_SHARE_DELETE
 const DWORD kHoldFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
 } // namespace
-
-bool IsNtFamily() {
-    return (GetVersion() & kWindows95Family) == 0;
-}
-
-bool IsLink(const char *path) {
-    DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
 
 HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
     *hold = INVALID_HANDLE_VALUE;

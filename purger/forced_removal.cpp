@@ -1,11 +1,9 @@
 // Deletion with one retry after clearing the attributes, which are put back when the entry
 // stays; an entry counts as removed only when it is really gone.
-#include "purger/engine.h"
-#include "purger/removal.h"
+#include "purger/forced_removal.h"
 
-#include "common/text.h"
-
-namespace {
+#include "purger/links.h"
+#include "purger/paths.h"
 
 // Some systems report a removal as done before it fails: only an entry that can no longer be
 // found is gone.
@@ -16,6 +14,8 @@ bool IsGone(const char *path) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+namespace {
 
 bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
     if (remove(path)) {
@@ -53,13 +53,6 @@ bool ForceRemoveFolder(const char *path) {
     if (length == 0 || length > kMaxPathLength) {
         return false;
     }
-    AppendText(folder, path);
-    if (folder[length - 1] == '\\') {
-        folder[length - 1] = '\0';
-    }
+    CopyWithoutTrailingBackslash(folder, path);
     return !IsLink(folder) && ForceRemove(path, RemoveDirectoryA);
-}
-
-bool IsFolder(const char *path) {
-    return (GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

@@ -1,6 +1,9 @@
 // A title's registry keys: the key and its subkeys, deepest first, never through a link. A
 // user can make a key of his own hive a link to any other key, and the remover runs elevated.
-#include "purger/removal.h"
+#include "purger/title_keys.h"
+
+#include "purger/links.h"
+#include "purger/paths.h"
 
 namespace {
 

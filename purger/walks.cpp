@@ -1,15 +1,31 @@
 // The tree walk, which empties a folder, and the parent walk, which removes the folders left
 // empty up to the base. Every folder is held while the engine works in it or below it.
-#include "purger/engine.h"
-#include "purger/removal.h"
+#include "purger/walks.h"
 
 #include "common/text.h"
-#include "purger/catalogue.h"
+#include "purger/entry_names.h"
+#include "purger/folder_holds.h"
+#include "purger/forced_removal.h"
+#include "purger/paths.h"
+#include "purger/what_stayed.h"
 
 namespace {
 
 const char kSearchPattern[] = "*.*";
 const char kBackslash[] = "\\";
+
+// Why a listed entry that no name reaches stays in a folder of length characters; nothing for
+// "." and "..", which are no entries.
+StayReason WhyUnreached(int length, const WIN32_FIND_DATAA &entry) {
+    const char *name = entry.cFileName;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+        return kNothingStayed;
+    }
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return kLinkLeft;
+    }
+    return length + lstrlenA(name) > kMaxPathLength ? kPathTooLong : kNameNotUsable;
+}
 
 } // namespace
 
@@ -20,24 +36,31 @@ void DeleteTree(char *buffer, int length, int &count) {
     }
     WIN32_FIND_DATAA entry;
     HANDLE search = FindFirstFileA(buffer, &entry);
-    buffer[length] = '\0';
+    CutBack(buffer, length);
     if (search == INVALID_HANDLE_VALUE) {
         return;
     }
     do {
+        Breathe();
         DWORD attributes;
         int entryLength = AppendReachingName(buffer, length, entry, &attributes);
         if (entryLength == 0) {
-            continue; // left in place: its folder then stays like any that cannot be emptied
+            // Left in place: its folder then stays like any that cannot be emptied.
+            NoteLeftInPlace(buffer, entry.cFileName, WhyUnreached(length, entry));
+            continue;
         }
         // The folder test on the attributes just read: those that cannot be read count as a
         // folder's, whose search then finds nothing.
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             if (ForceDeleteFile(buffer)) {
                 ++count;
+            } else {
+                NoteIfStillThere(buffer, kRemovalRefused);
             }
-        } else if (entryLength + 1 + lstrlenA(kSearchPattern) <= kMaxPathLength) {
+        } else if (entryLength + 1 + lstrlenA(kSearchPattern) > kMaxPathLength) {
             // A folder whose entries' paths could not be built is left whole.
+            NoteLeftInPlace(buffer, "", kPathTooLong);
+        } else {
             entryLength += AppendText(buffer + entryLength, kBackslash);
             HANDLE hold;
             bool held = HoldFolder(buffer, entryLength, &hold) == kHeld;
@@ -48,18 +71,16 @@ void DeleteTree(char *buffer, int length, int &count) {
             ReleaseFolder(hold);
             if (held && ForceRemoveFolder(buffer)) {
                 ++count;
+            } else {
+                NoteIfStillThere(buffer, kRemovalRefused);
             }
         }
-        buffer[length] = '\0';
+        CutBack(buffer, length);
     } while (FindNextFileA(search, &entry));
     FindClose(search);
 }
 
-void PruneEmptyParents(const char *folder, BaseFolder base, int &count) {
-    PruneEmptyParentsBelow(folder, base, 0, count);
-}
-
-void PruneEmptyParentsBelow(const char *folder, BaseFolder base, int builtOn, int &count) {
+void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &count) {
     char path[MAX_PATH];
     int length = lstrlenA(folder);
     if (length > kMaxPathLength) {
@@ -83,10 +104,13 @@ void PruneEmptyParentsBelow(const char *folder, BaseFolder base, int builtOn, in
     FolderChain chain;
     HoldChain(path, from, length, chain);
     for (int level = chain.levels - 1; level >= 0; --level) {
-        path[chain.ends[level]] = '\0';
+        CutBack(path, chain.ends[level]);
         ReleaseFolder(chain.holds[level]);
         if (level < chain.blocked && ForceRemoveFolder(path)) {
             ++count;
+        } else if (level == chain.levels - 1) {
+            // Only the step's own folder is the title's: a parent may hold another title.
+            NoteIfStillThere(path, kRemovalRefused);
         }
         Pause();
     }

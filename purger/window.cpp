@@ -4,7 +4,10 @@
 #include "common/dialog.h"
 #include "purger/catalogue.h"
 #include "purger/engine.h"
+#include "purger/paths.h"
 #include "purger/resource.h"
+#include "purger/what_stayed.h"
+#include "purger/window_wait.h"
 
 namespace {
 
@@ -12,6 +15,21 @@ namespace {
 HWND removerDialog;
 
 const int kNoRow = -1;
+
+// While the engine works, the window takes no input and shows the wait cursor.
+bool removing;
+
+// The result text: the count line, then, when something of the title stayed, what and what to
+// do, with the path shortened to fit.
+#define COUNT_LINE "%d composant(s) d\xE9sinstall\xE9(s)."
+const char kCountLine[] = COUNT_LINE;
+const char kCountAndStayed[] = COUNT_LINE
+    "\n\nCertains \xE9l\xE9ments n'ont pas pu \xEAtre supprim\xE9s, dont :\n%s\n\nFermez les "
+    "programmes qui l'utilisent, puis d\xE9sinstallez \xE0 nouveau.";
+const int kLongestCount = 11; // -2147483648 in place of %d
+const int kShownPathLength = 72;
+static_assert(sizeof kCountAndStayed - 4 + kLongestCount + kShownPathLength < MAX_PATH,
+              "the result text fits its buffer");
 
 LRESULT SendToList(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendDlgItemMessageA(dialog, IDC_PRODUCTS, message, wParam, lParam);
@@ -25,7 +43,11 @@ void FillProductList(HWND dialog) {
     }
 }
 
-// Asks, removes the selected title and shows how many components went.
+HCURSOR ShowWaitCursor() {
+    return SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+}
+
+// Asks, removes the selected title and shows how many components went, and what stayed.
 void RemoveSelectedProduct(HWND dialog) {
     int line = static_cast<int>(SendToList(dialog, LB_GETCURSEL, 0, 0));
     int row = FindCatalogueIndex(line);
@@ -35,10 +57,30 @@ void RemoveSelectedProduct(HWND dialog) {
     if (MessageBoxA(dialog, "D\xE9sinstaller ?", "Question", MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
-    int count = UninstallProduct(row);
+    // Nothing done to the window meanwhile is kept for later: input that is still queued when
+    // the engine returns is dropped before the window takes input again.
+    EnableWindow(dialog, FALSE);
+    removing = true;
+    HCURSOR previous = ShowWaitCursor();
+    WhatStayed stayed;
+    int count = UninstallProduct(row, WaitServingWindow, &stayed);
+    ServeWindow();
+    removing = false;
+    SetCursor(previous);
+    EnableWindow(dialog, TRUE);
+    char shown[kShownPathLength + 1];
+    CopyShortened(shown, kShownPathLength, stayed.path, "");
     char text[MAX_PATH];
-    wsprintfA(text, "%d composant(s) d\xE9sinstall\xE9(s).", count);
+    wsprintfA(text, stayed.reason == kNothingStayed ? kCountLine : kCountAndStayed, count, shown);
     MessageBoxA(dialog, text, "Confirmation", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Over the window, and over each of its controls, which ask it first, the cursor stays the
+// wait cursor while the engine works.
+bool KeepWaitCursor(HWND dialog) {
+    ShowWaitCursor();
+    SetWindowLongA(dialog, DWL_MSGRESULT, TRUE);
+    return true;
 }
 
 } // namespace
@@ -71,11 +113,18 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         FillProductList(dialog);
         return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_REMOVE) {
+        // The button of a window that works already does nothing.
+        if (LOWORD(wParam) == IDC_REMOVE && !removing) {
             RemoveSelectedProduct(dialog);
         }
         return TRUE;
+    case WM_SETCURSOR:
+        return removing && KeepWaitCursor(dialog) ? TRUE : FALSE;
     default:
+        // A close asked from elsewhere while the engine works does nothing, as the close box.
+        if (removing && message == WM_CLOSE) {
+            return TRUE;
+        }
         return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
     }
 }

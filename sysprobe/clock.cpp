@@ -15,7 +15,7 @@ const char kPowerEntryPoint[] = "CallNtPowerInformation";
 const LONG kPowerSuccess = 0;
 
 const int kMeasurements = 3;
-const DWORD kPauseMs = 50;
+const DWORD kPauseMilliseconds = 50;
 const DWORD kPassCount = 1;
 const DWORD kWaitMs = 50;
 const int kMeasureThreadPriority = THREAD_PRIORITY_TIME_CRITICAL;
@@ -193,7 +193,7 @@ int MeasureProcessorMhz() {
     DWORD sum = 0;
     for (int i = 0; i < kMeasurements; ++i) {
         if (i > 0) {
-            Sleep(kPauseMs);
+            Sleep(kPauseMilliseconds);
         }
         sum += static_cast<DWORD>(
             MeasureTscMhz(kPassCount, kWaitMs, kMeasureThreadPriority, kMeasurePriorityClass));

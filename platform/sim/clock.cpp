@@ -22,9 +22,18 @@ const std::vector<DWORD> &Sleeps() {
     return sleeps;
 }
 
+void AdvanceClock(DWORD milliseconds) {
+    now += milliseconds;
+}
+
 } // namespace sim
 
 using namespace sim;
+
+DWORD WINAPI GetTickCount() {
+    LogCall("GetTickCount");
+    return now;
+}
 
 void WINAPI Sleep(DWORD milliseconds) {
     LogCall("Sleep", std::to_string(milliseconds));

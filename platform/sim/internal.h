@@ -21,6 +21,9 @@ void ResetLibraries();
 void ResetMachine();
 void ResetLastError();
 
+// Virtual time passing while the program waits for something other than Sleep.
+void AdvanceClock(DWORD milliseconds);
+
 // ---- Clipboard and keyboard ----
 void ResetClipboard();
 // The clipboard's text as a control of the system puts it there (an edit control copying its

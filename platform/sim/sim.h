@@ -192,6 +192,39 @@ void OnEachMessage(void (*hook)(HWND));
 // acts on a window that is idle; what it posts is served next. Null for none.
 void OnIdle(void (*hook)(HWND));
 
+// ---- The window while the program works ----
+// At a virtual time, another process sends the dialog a message (as SendMessageTimeout does):
+// it is answered only when the program next serves its queue (GetMessageA or PeekMessageA; a
+// message box's own loop), never while it sleeps or works. Also delivered while GetMessageA
+// waits for a message.
+void SendFromElsewhereAt(DWORD at, UINT message);
+struct SentMessage {
+    DWORD sent;
+    DWORD answered; // kNotAnswered until then
+};
+const DWORD kNotAnswered = 0xFFFFFFFF;
+const std::vector<SentMessage> &SentFromElsewhere();
+// At a virtual time, another window stops covering the dialog, which must then be painted:
+// WM_PAINT is handed out whenever nothing else is queued, again and again, until the dialog's
+// default handling gets it through DispatchMessageA or IsDialogMessageA.
+void UncoverAt(DWORD at);
+const std::vector<DWORD> &Paints(); // when the dialog was painted
+// EnableWindow's state. A disabled dialog still finds queued in its queue what was typed or
+// clicked before or while it was disabled; keys go on reaching its focused control.
+bool IsEnabled(HWND window);
+// A click on a control, as the mouse gives it: WM_LBUTTONDOWN and WM_LBUTTONUP to it; a push
+// button then notifies the dialog.
+void PostClick(HWND dialog, int id);
+// The cursor the screen shows (LoadCursorA's handles for system cursors), and the mouse moved
+// over a control of the dialog (0: over the dialog itself): the system sends WM_SETCURSOR,
+// which a control passes to its dialog first; unless the dialog's procedure answers it (TRUE,
+// and for a control also TRUE as DWL_MSGRESULT), the default handling shows the arrow.
+HCURSOR CurrentCursor();
+// The keyboard and mouse messages that reached a window's procedure or a control, in order.
+const std::vector<UINT> &InputDelivered();
+HCURSOR CursorHandle(int resourceId);
+void HoverOver(HWND dialog, int id);
+
 // Message boxes: each answer scripted in order. An unscripted box with more than an OK button
 // is a fault and answers IDNO.
 struct MessageBoxCall {
@@ -199,6 +232,10 @@ struct MessageBoxCall {
     std::string text;
     std::string caption;
     UINT flags;
+    bool ownerEnabled; // when it opened
+    // Closed by a key that was already queued when it opened (as a box's own message loop
+    // takes input typed before it), not by its scripted answer.
+    bool closedByQueuedKey;
 };
 void ScriptMessageBoxAnswer(int answer);
 const std::vector<MessageBoxCall> &MessageBoxes();

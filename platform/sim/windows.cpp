@@ -33,6 +33,17 @@ struct Window {
     bool smallIconSet = false;
     HICON bigIcon = nullptr;
     int focus = 0;
+    bool enabled = true;
+    bool needsPaint = false;
+    int paintHandOuts = 0;  // WM_PAINT handed out since the last painting
+    LONG messageResult = 0; // DWL_MSGRESULT
+};
+
+// What happens at a virtual time, from outside the program.
+struct Event {
+    DWORD at;
+    bool uncover; // else a message sent
+    UINT message;
 };
 
 std::map<int, std::vector<ControlSpec>> templates;
@@ -53,6 +64,14 @@ void (*messageHook)(HWND) = nullptr;
 void (*idleHook)(HWND) = nullptr;
 std::deque<int> answers;
 std::vector<MessageBoxCall> boxes;
+std::vector<Event> events;                        // in the order of their times
+std::deque<std::pair<size_t, UINT>> arrivedSends; // index in sent, message
+std::vector<SentMessage> sent;
+std::vector<DWORD> paints;
+std::vector<UINT> inputDelivered;
+HCURSOR cursor = nullptr;
+const int kArrowCursor = 32512;
+const int kHandOutsWithoutPainting = 1000; // a program that never dispatches WM_PAINT spins
 uintptr_t nextWindow = 0x20000;
 const DWORD kDefaultPushButton = 0x1; // BS_DEFPUSHBUTTON
 
@@ -147,12 +166,24 @@ int InsertSorted(std::vector<std::string> &items, const std::string &text) {
     return index;
 }
 
+bool IsInputMessage(UINT message) {
+    return (message >= WM_KEYDOWN && message <= 0x0109) ||
+           (message >= WM_MOUSEMOVE && message <= 0x020E) ||
+           (message >= 0x00A0 && message <= 0x00AD);
+}
+
 INT_PTR CallProcedure(Window *window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsInputMessage(message)) {
+        inputDelivered.push_back(message);
+    }
     return window->procedure(window->handle, message, wParam, lParam);
 }
 
 LRESULT ControlMessage(Window *owner, Control &control, UINT message, WPARAM wParam,
                        LPARAM lParam) {
+    if (IsInputMessage(message)) {
+        inputDelivered.push_back(message);
+    }
     switch (message) {
     case WM_SETTEXT:
         control.text = lParam == 0 ? "" : reinterpret_cast<const char *>(lParam);
@@ -228,6 +259,7 @@ LRESULT ControlMessage(Window *owner, Control &control, UINT message, WPARAM wPa
         }
         return static_cast<LRESULT>(item.size());
     }
+    case WM_LBUTTONUP:
     case BM_CLICK:
         if (IsClass(control, "BUTTON")) {
             CallProcedure(owner, WM_COMMAND, static_cast<WPARAM>(control.layout.id & 0xFFFF),
@@ -246,6 +278,123 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.wParam = wParam;
     msg.lParam = lParam;
     queue.push_back({msg, postingKeysDown});
+}
+
+// What has happened by now: sent messages wait to be answered, an uncovered dialog needs paint.
+void ArriveDue() {
+    while (!events.empty() && events.front().at <= Now()) {
+        Event event = events.front();
+        events.erase(events.begin());
+        Window *dialog = FindWindow(LastDialog());
+        if (event.uncover) {
+            if (dialog != nullptr) {
+                dialog->needsPaint = true;
+            }
+        } else {
+            sent.push_back({event.at, kNotAnswered});
+            arrivedSends.push_back({sent.size() - 1, event.message});
+        }
+    }
+}
+
+// The program serves its queue: the messages sent to it are answered first, by its procedure.
+void AnswerSent() {
+    ArriveDue();
+    while (!arrivedSends.empty()) {
+        auto arrived = arrivedSends.front();
+        arrivedSends.pop_front();
+        Window *dialog = FindWindow(LastDialog());
+        if (dialog != nullptr && dialog->alive) {
+            CallProcedure(dialog, arrived.second, 0, 0);
+        }
+        sent[arrived.first].answered = Now();
+    }
+}
+
+Window *WindowToPaint() {
+    for (auto &window : windows) {
+        if (window->alive && window->needsPaint) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+bool AnythingWaiting() {
+    ArriveDue();
+    return !queue.empty() || !arrivedSends.empty() || WindowToPaint() != nullptr;
+}
+
+// The next message for the program: posted and input messages in order, then WM_PAINT, which
+// stays due until it is delivered.
+bool TakeMessage(MSG *msg, bool remove) {
+    if (!queue.empty()) {
+        *msg = queue.front().msg;
+        keysDown = queue.front().keysDown;
+        if (remove) {
+            queue.pop_front();
+        }
+        return true;
+    }
+    Window *window = WindowToPaint();
+    if (window == nullptr) {
+        return false;
+    }
+    if (++window->paintHandOuts > kHandOutsWithoutPainting) {
+        Fault("WM_PAINT handed out again and again and never delivered");
+        window->needsPaint = false;
+    }
+    std::memset(msg, 0, sizeof *msg);
+    msg->hwnd = window->handle;
+    msg->message = WM_PAINT;
+    return true;
+}
+
+// A message reaches the window's procedure; WM_PAINT, which the procedure leaves to the
+// default handling, paints it.
+INT_PTR Deliver(Window *window, const MSG &msg) {
+    INT_PTR result = CallProcedure(window, msg.message, msg.wParam, msg.lParam);
+    if (msg.message == WM_PAINT && window->needsPaint) {
+        window->needsPaint = false;
+        window->paintHandOuts = 0;
+        paints.push_back(Now());
+    }
+    return result;
+}
+
+// What DispatchMessageA does: the message goes to its window's procedure, or to its control.
+LRESULT Route(const MSG &msg) {
+    Window *window = FindWindow(msg.hwnd);
+    if (window != nullptr && window->alive) {
+        return Deliver(window, msg);
+    }
+    Window *owner = nullptr;
+    Control *control = FindControlByHandle(msg.hwnd, &owner);
+    if (control != nullptr && owner->alive) {
+        return ControlMessage(owner, *control, msg.message, msg.wParam, msg.lParam);
+    }
+    return 0;
+}
+
+// A box's own loop takes what is queued before its scripted answer: Enter and Space press its
+// default button, Escape closes a box that has only OK; other input is swallowed, and every
+// other message is dispatched. Returns the answer, or 0 when the queue ran dry first.
+int AnswerFromQueue(UINT flags) {
+    AnswerSent();
+    while (!queue.empty()) {
+        MSG msg = queue.front().msg;
+        queue.pop_front();
+        if (msg.message == WM_KEYDOWN) {
+            bool onlyOk = (flags & 0x0F) == MB_OK;
+            if (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE ||
+                (msg.wParam == VK_ESCAPE && onlyOk)) {
+                return onlyOk ? IDOK : IDYES;
+            }
+        } else if (!IsInputMessage(msg.message)) {
+            Route(msg);
+        }
+    }
+    return 0;
 }
 
 void Destroy(Window *window) {
@@ -273,6 +422,12 @@ void ResetWindows() {
     idleHook = nullptr;
     answers.clear();
     boxes.clear();
+    events.clear();
+    arrivedSends.clear();
+    sent.clear();
+    paints.clear();
+    inputDelivered.clear();
+    cursor = CursorHandle(kArrowCursor);
     nextWindow = 0x20000;
 }
 
@@ -371,6 +526,60 @@ void OnEachMessage(void (*hook)(HWND)) {
 }
 void OnIdle(void (*hook)(HWND)) {
     idleHook = hook;
+}
+
+void SendFromElsewhereAt(DWORD at, UINT message) {
+    Event event{at, false, message};
+    events.insert(std::upper_bound(events.begin(), events.end(), event,
+                                   [](const Event &a, const Event &b) { return a.at < b.at; }),
+                  event);
+}
+const std::vector<SentMessage> &SentFromElsewhere() {
+    return sent;
+}
+void UncoverAt(DWORD at) {
+    Event event{at, true, WM_PAINT};
+    events.insert(std::upper_bound(events.begin(), events.end(), event,
+                                   [](const Event &a, const Event &b) { return a.at < b.at; }),
+                  event);
+}
+const std::vector<DWORD> &Paints() {
+    return paints;
+}
+bool IsEnabled(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->enabled;
+}
+void PostClick(HWND dialog, int id) {
+    Control *control = FindControl(dialog, id);
+    HWND target = control == nullptr ? dialog : control->window;
+    Post(target, WM_LBUTTONDOWN, 0, 0);
+    Post(target, WM_LBUTTONUP, 0, 0);
+}
+HCURSOR CurrentCursor() {
+    return cursor;
+}
+const std::vector<UINT> &InputDelivered() {
+    return inputDelivered;
+}
+HCURSOR CursorHandle(int resourceId) {
+    return reinterpret_cast<HCURSOR>(0x40000 + resourceId);
+}
+void HoverOver(HWND dialog, int id) {
+    Window *window = FindWindow(dialog);
+    Control *control = FindControl(dialog, id);
+    if (window == nullptr || !window->alive) {
+        return;
+    }
+    HWND under = control == nullptr ? dialog : control->window;
+    window->messageResult = 0;
+    INT_PTR handled = CallProcedure(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(under),
+                                    HTCLIENT | (WM_MOUSEMOVE << 16));
+    // A control's default handling goes on unless its dialog's answer was TRUE.
+    bool answered = handled != FALSE && (control == nullptr || window->messageResult != 0);
+    if (!answered) {
+        cursor = CursorHandle(kArrowCursor);
+    }
 }
 
 void ScriptMessageBoxAnswer(int answer) {
@@ -503,14 +712,17 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     if (messageHook != nullptr && WindowExists(LastDialog())) {
         messageHook(LastDialog());
     }
+    AnswerSent();
     // A quit message comes only once nothing else is queued; before it, the person acts.
-    if (queue.empty() && !quitPosted && idleHook != nullptr && LastDialog() != nullptr) {
+    if (!AnythingWaiting() && !quitPosted && idleHook != nullptr && LastDialog() != nullptr) {
         idleHook(LastDialog());
     }
-    if (!queue.empty()) {
-        *msg = queue.front().msg;
-        keysDown = queue.front().keysDown;
-        queue.pop_front();
+    // Otherwise the program waits for what comes from outside.
+    while (!AnythingWaiting() && !quitPosted && !events.empty()) {
+        AdvanceClock(events.front().at - Now());
+        AnswerSent();
+    }
+    if (TakeMessage(msg, true)) {
         LogCall("GetMessageA", Hex(msg->message));
         return TRUE;
     }
@@ -524,6 +736,87 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     }
     LogCall("GetMessageA", Hex(WM_QUIT));
     return FALSE;
+}
+
+BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+    LogCall("PeekMessageA", Hex(remove));
+    if (window != nullptr || first != 0 || last != 0) {
+        Fault("PeekMessageA with a filter, which the simulation does not model");
+    }
+    AnswerSent();
+    if (TakeMessage(msg, (remove & PM_REMOVE) != 0)) {
+        return TRUE;
+    }
+    // With nothing else waiting, a posted quit comes out once.
+    if (quitPosted && (remove & PM_REMOVE) != 0) {
+        std::memset(msg, 0, sizeof *msg);
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(quitCode);
+        quitPosted = false;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE *, BOOL, DWORD milliseconds,
+                                       DWORD mask) {
+    LogCall("MsgWaitForMultipleObjects", std::to_string(milliseconds) + " " + Hex(mask));
+    // The 95 family and NT 4 refuse QS_RAWINPUT (0x400), which later headers put in QS_ALLINPUT.
+    if (count != 0 || (mask & ~0xFFu) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    if (AnythingWaiting()) {
+        return WAIT_OBJECT_0;
+    }
+    DWORD end = Now() + milliseconds;
+    if (!events.empty() && events.front().at < end) {
+        AdvanceClock(events.front().at - Now());
+        ArriveDue();
+        return WAIT_OBJECT_0;
+    }
+    AdvanceClock(milliseconds);
+    return WAIT_TIMEOUT;
+}
+
+BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
+    LogCall("EnableWindow", std::to_string(enable));
+    Window *window = FindWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    bool wasDisabled = !window->enabled;
+    window->enabled = enable != FALSE;
+    return wasDisabled ? TRUE : FALSE;
+}
+
+HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
+    LogCall("LoadCursorA", std::to_string(id));
+    if (instance != nullptr) {
+        Fault("LoadCursorA for a cursor of the program, which has none");
+        return nullptr;
+    }
+    return CursorHandle(id);
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR handle) {
+    LogCall("SetCursor", Hex(reinterpret_cast<uintptr_t>(handle)));
+    HCURSOR previous = cursor;
+    cursor = handle;
+    return previous;
+}
+
+LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
+    LogCall("SetWindowLongA", std::to_string(index) + " " + std::to_string(value));
+    Window *window = FindWindow(handle);
+    if (window == nullptr || index != DWL_MSGRESULT) {
+        Fault("SetWindowLongA on what the simulation does not model");
+        return 0;
+    }
+    LONG previous = window->messageResult;
+    window->messageResult = value;
+    return previous;
 }
 
 // Enter and Escape become WM_COMMAND for the dialog, as its default handling sends them: Escape
@@ -561,7 +854,7 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (control != nullptr) {
         ControlMessage(window, *control, msg->message, msg->wParam, msg->lParam);
     } else {
-        CallProcedure(window, msg->message, msg->wParam, msg->lParam);
+        Deliver(window, *msg);
     }
     return TRUE;
 }
@@ -573,11 +866,7 @@ BOOL WINAPI TranslateMessage(const MSG *msg) {
 
 LRESULT WINAPI DispatchMessageA(const MSG *msg) {
     LogCall("DispatchMessageA", Hex(msg->message));
-    Window *window = FindWindow(msg->hwnd);
-    if (window != nullptr && window->alive) {
-        return CallProcedure(window, msg->message, msg->wParam, msg->lParam);
-    }
-    return 0;
+    return Route(*msg);
 }
 
 BOOL WINAPI DestroyWindow(HWND handle) {
@@ -599,7 +888,13 @@ void WINAPI PostQuitMessage(int code) {
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
     LogCall("MessageBoxA", Quote(text) + " " + Quote(caption) + " " + Hex(flags));
-    boxes.push_back({owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, flags});
+    boxes.push_back({owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, flags,
+                     IsEnabled(owner), false});
+    size_t box = boxes.size() - 1;
+    if (int byKey = AnswerFromQueue(flags)) {
+        boxes[box].closedByQueuedKey = true;
+        return byKey;
+    }
     if (!answers.empty()) {
         int answer = answers.front();
         answers.pop_front();

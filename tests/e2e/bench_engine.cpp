@@ -1,11 +1,16 @@
 // The removal engine alone under Wine, for bench_purger.py: times one UninstallProduct call, or
 // one child command, with the performance counter, and prints the result as one JSON line.
 //
-//   bench_engine.exe engine ROW       removes the row; prints its count and the seconds taken
+//   bench_engine.exe engine ROW       removes the row, sleeping through each pause as the engine
+//                                     does on its own; prints its count, the seconds taken, and
+//                                     the pauses with the seconds spent in them
+//   bench_engine.exe window ROW       the same, each wait spent serving a window as the remover's
+//                                     window does
 //   bench_engine.exe pause MS N       times N pauses of MS milliseconds; prints the mean
 //   bench_engine.exe command LINE...  runs the command line to its end; prints the seconds taken
 #include "purger/catalogue.h"
 #include "purger/engine.h"
+#include "purger/window_wait.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,20 +19,60 @@
 
 namespace {
 
-double Seconds(const LARGE_INTEGER &from, const LARGE_INTEGER &to) {
+double TickSeconds(LONGLONG ticks) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(to.QuadPart - from.QuadPart) / frequency.QuadPart;
+    return static_cast<double>(ticks) / frequency.QuadPart;
 }
 
-int TimeEngine(int row) {
-    LoadProductCatalogue();
+double Seconds(const LARGE_INTEGER &from, const LARGE_INTEGER &to) {
+    return TickSeconds(to.QuadPart - from.QuadPart);
+}
+
+// The wait being timed, and what its pauses took.
+WaitProcedure timedWait;
+int pauses = 0;
+LONGLONG pauseTicks = 0;
+
+void SleepThroughPauses(DWORD milliseconds) {
+    if (milliseconds != 0) {
+        Sleep(milliseconds);
+    }
+}
+
+void TimedWait(DWORD milliseconds) {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    int count = UninstallProduct(row);
+    timedWait(milliseconds);
     QueryPerformanceCounter(&end);
-    std::printf("{\"count\": %d, \"seconds\": %.6f}\n", count, Seconds(start, end));
+    if (milliseconds != 0) {
+        ++pauses;
+        pauseTicks += end.QuadPart - start.QuadPart;
+    }
+}
+
+int TimeEngine(int row, WaitProcedure wait) {
+    LoadProductCatalogue();
+    timedWait = wait;
+    WhatStayed stayed;
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    int count = UninstallProduct(row, TimedWait, &stayed);
+    QueryPerformanceCounter(&end);
+    std::printf("{\"count\": %d, \"seconds\": %.6f, \"pauses\": %d, \"pause_seconds\": %.6f, "
+                "\"stayed\": %d}\n",
+                count, Seconds(start, end), pauses, TickSeconds(pauseTicks),
+                static_cast<int>(stayed.reason));
     return 0;
+}
+
+// A window on the thread, as the remover has, for the waits to serve.
+int TimeEngineServingWindow(int row) {
+    HWND window = CreateWindowExA(0, "STATIC", "bench", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    int code = TimeEngine(row, WaitServingWindow);
+    DestroyWindow(window);
+    return code;
 }
 
 int TimePauses(DWORD milliseconds, int times) {
@@ -71,7 +116,10 @@ int TimeCommand(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "engine") == 0) {
-        return TimeEngine(std::atoi(argv[2]));
+        return TimeEngine(std::atoi(argv[2]), SleepThroughPauses);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "window") == 0) {
+        return TimeEngineServingWindow(std::atoi(argv[2]));
     }
     if (argc == 4 && std::strcmp(argv[1], "pause") == 0) {
         return TimePauses(static_cast<DWORD>(std::atoi(argv[2])), std::atoi(argv[3]));
@@ -79,6 +127,7 @@ int main(int argc, char **argv) {
     if (argc >= 3 && std::strcmp(argv[1], "command") == 0) {
         return TimeCommand(argc - 2, argv + 2);
     }
-    std::fprintf(stderr, "usage: bench_engine.exe engine ROW | pause MS N | command LINE...\n");
+    std::fprintf(
+        stderr, "usage: bench_engine.exe engine ROW | window ROW | pause MS N | command LINE...\n");
     return 2;
 }

@@ -2,9 +2,11 @@
 """Benchmark, not a test: the removal engine under Wine on a tree of 10,000 files in 100 folders
 below Program Files, beside `cmd /c rd /s /q` on an identical tree, in one prefix and one run.
 
-The engine's time is counted without its pauses, which it must take: 100 ms for each subfolder
-and for each attempt of a parent walk. Each pause is charged at what a 100 ms Sleep really costs
-under this Wine, measured in the same run. The start of cmd.exe is measured apart and taken off.
+The engine removes the tree twice: sleeping through its pauses as it does on its own (before),
+and spending each wait serving a window as the remover's window does (after). Its time is told
+apart into the pauses, which it must take (100 ms for each subfolder and for each attempt of a
+parent walk), and the work; each pause is timed as it is taken. The start of cmd.exe is measured
+apart and taken off.
 
     python3 tests/e2e/bench_purger.py --build build/win32 [--folders 100] [--files 100]
 """
@@ -23,7 +25,6 @@ CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
 ROW = 0  # its install folder and its group lie two levels below their bases
 INSTALL = r"Lu Varéno\Orbe Débutant"
 WALK_LEVELS = 2  # the folder itself and the publisher's folder, below each base
-PAUSE_MS = 100
 
 
 def make_tree(root, folders, files):
@@ -52,31 +53,42 @@ def main():
         host.reg_add(SHELL_FOLDERS, "Programs", programs)
         host.path(programs).mkdir(parents=True, exist_ok=True)
 
-        make_tree(host.path(program_files + "\\" + INSTALL), args.folders, args.files)
+        install = host.path(program_files + "\\" + INSTALL)
         make_tree(host.path(r"C:\bench\rd"), args.folders, args.files)
         entries = args.folders * (args.files + 1)
 
-        pause = run_json(host, "pause", PAUSE_MS, 20)["mean_seconds"]
         start = statistics.median(run_json(host, "command", "cmd", "/c", "rem")["seconds"]
                                   for _ in range(5))
         rd = run_json(host, "command", "cmd", "/c", "rd", "/s", "/q", r"C:\bench\rd")
-        engine = run_json(host, "engine", ROW)
-
-        pauses = args.folders + 2 * WALK_LEVELS
-        engine_work = engine["seconds"] - pauses * pause
+        runs, left = {}, []
+        for mode in ("engine", "window"):
+            make_tree(install, args.folders, args.files)
+            runs[mode] = run_json(host, mode, ROW)
+            left += [str(p) for p in (host.path(program_files + "\\Lu Varéno"),) if p.exists()]
         rd_work = rd["seconds"] - start
-        left = [p for p in (host.path(program_files + "\\Lu Varéno"), host.path(r"C:\bench\rd"))
-                if p.exists()]
+        left += [str(p) for p in (host.path(r"C:\bench\rd"),) if p.exists()]
 
-        print("tree: %d files in %d folders (%d entries), twice" % (args.folders * args.files,
-                                                                  args.folders, entries))
-        print("engine: %.3f s for %d components, of which %d pauses at %.1f ms: %.3f s of work"
-              % (engine["seconds"], engine["count"], pauses, pause * 1000, engine_work))
+        before, after = runs["engine"], runs["window"]
+        print("tree: %d files in %d folders (%d entries), three times"
+              % (args.folders * args.files, args.folders, entries))
+        print("%-28s %18s %18s" % ("engine", "before (Sleep)", "after (window)"))
+        print("%-28s %16.3f s %16.3f s" % ("removal", before["seconds"], after["seconds"]))
+        print("%-28s %16.3f s %16.3f s" % ("pauses (%d, then %d)" % (before["pauses"],
+                                                                     after["pauses"]),
+                                           before["pause_seconds"], after["pause_seconds"]))
+        work = {mode: run["seconds"] - run["pause_seconds"] for mode, run in runs.items()}
+        print("%-28s %16.3f s %16.3f s" % ("work", work["engine"], work["window"]))
+        print("%-28s %18d %18d" % ("components", before["count"], after["count"]))
+        print("removal after / before: %+.2f %%"
+              % (100.0 * (after["seconds"] - before["seconds"]) / before["seconds"]))
         print("rd /s /q: %.3f s, of which %.3f s to start cmd: %.3f s of work"
               % (rd["seconds"], start, rd_work))
-        print("ratio engine / rd (work only): %.2f" % (engine_work / rd_work))
-        if left or engine["count"] != entries + WALK_LEVELS or rd["exit_code"] != 0:
-            print("warning: not everything was removed: %s" % [str(p) for p in left])
+        print("ratio engine / rd (work only, before): %.2f" % (work["engine"] / rd_work))
+        expected_pauses = args.folders + 2 * WALK_LEVELS
+        if (left or rd["exit_code"] != 0 or
+                any(run["count"] != entries + WALK_LEVELS or run["pauses"] != expected_pauses
+                    for run in runs.values())):
+            print("warning: not everything was removed, or not every pause taken: %s" % left)
             return 1
     return 0
 

@@ -1,15 +1,21 @@
 """What the end-to-end tests share: the build folder from the command line, one host and winctl
-session for a test class, and a program of the build run with its window as winctl's target."""
+session for a test class, a program of the build run with its window as winctl's target, and the
+remover's machine: its titles as their installers lay them out, and one removal through its
+window."""
 
 import argparse
 import concurrent.futures
 import hashlib
 import os
+import shutil
 import sys
 import unittest
 from pathlib import Path
 
 from winehost import WineHost
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import templates  # noqa: E402
 
 BUILD = None  # set by main() from --build
 WAIT_MS = 20000
@@ -108,8 +114,22 @@ REMOVER_LIST, REMOVER_BUTTON = 1001, 1002
 IDOK, IDYES, IDNO = 1, 6, 7
 
 
-def remover_result_text(count):
-    return "%d composant(s) d\xe9sinstall\xe9(s)." % count
+# The longest path the result box shows; a longer one keeps its start and end around "...".
+REMOVER_SHOWN_PATH = 72
+
+
+def remover_result_text(count, stayed=None):
+    """The result box's text: the count line and, when something of the title stayed, the path
+    of the first entry that stayed and what to do."""
+    text = "%d composant(s) d\xe9sinstall\xe9(s)." % count
+    if stayed is not None:
+        if len(stayed) > REMOVER_SHOWN_PATH:
+            front = (REMOVER_SHOWN_PATH - 3) // 2
+            stayed = stayed[:front] + "..." + stayed[len(stayed) - (REMOVER_SHOWN_PATH - 3 - front):]
+        text += ("\n\nCertains \xe9l\xe9ments n'ont pas pu \xeatre supprim\xe9s, dont :\n%s\n\n"
+                 "Fermez les programmes qui l'utilisent, puis d\xe9sinstallez \xe0 nouveau."
+                 % stayed)
+    return text
 
 
 def remove_through_window(ctl, caption, line, answer=IDYES, result_ms=60000):
@@ -136,6 +156,146 @@ def remove_through_window(ctl, caption, line, answer=IDYES, result_ms=60000):
         ctl("click", IDOK)
     ctl("wait", caption, WAIT_MS)
     return text
+
+
+# The remover's machine: a prefix with the user's shell folders named, and titles installed.
+
+ACCENTED, UNACCENTED = "Lu Var\xe9no", "Lu Vareno"
+# What each title's installer lays out in each of its install folders and in its group.
+INSTALLED_FILES = ("cours.exe", "cours.hlp", "lisezmoi.txt", r"Lecons\un.dat", r"Lecons\deux.dat")
+GROUP_FILES = ("Cours.lnk", "Lisez-moi.lnk")
+# Installed alone, a full edition counts 15: five files and Lecons, its folder and the
+# publisher's folder below Program Files; two shortcuts, the group and the publisher's folder
+# below Programs; the desktop shortcut; two keys.
+REMOVER_ALONE = 15
+
+
+class Title:
+    """One title as its installer lays it out: the line the remover lists it by, its folder below
+    the publisher's folder in Program Files (a download edition's also below the publisher's name
+    without its accent), its Start-menu group, its desktop shortcut and its two keys ("" where the
+    title has none). Written by hand from what the installers make: a wrong letter in the
+    remover's idea of a folder, group, shortcut or key leaves that part behind."""
+
+    def __init__(self, line, folder, group, shortcut, key, unaccented_too=False):
+        self.line, self.folder, self.group = line, folder, group
+        self.shortcut, self.key, self.unaccented_too = shortcut, key, unaccented_too
+
+
+BEGINNER = Title("Orbe D\xe9butant", "Orbe D\xe9butant", "Orbe D\xe9butant",
+                 "Lu Var\xe9no Orbe\xae D\xe9butant", "LuVareno1")
+BEGINNER_DOWNLOAD = Title("Orbe D\xe9butant (t\xe9l\xe9chargement)", r"Telechargement\orbe1", "",
+                          "D\xe9monstration de Lu Var\xe9no Vitrail\xae Orbe\xae D\xe9butant", "",
+                          True)
+MAIL = Title("Le Courrier et la Toile", "Le Courrier et la Toile", "Le Courrier et la Toile",
+             "Lu Var\xe9no Le Courrier et la Toile", "LuVareno2")
+MAIL_DOWNLOAD = Title("Le Courrier et la Toile (t\xe9l\xe9chargement)", r"Telechargement\Courrier",
+                      "", "D\xe9monstration de Lu Var\xe9no Le Courrier et la toile", "", True)
+INTERMEDIATE = Title("Orbe Interm\xe9diaire", "Orbe Interm\xe9diaire", "Orbe Interm\xe9diaire",
+                     "Lu Var\xe9no Orbe\xae Interm\xe9diaire", "LuVareno3")
+INTERMEDIATE_DOWNLOAD = Title("Orbe Interm\xe9diaire (t\xe9l\xe9chargement)",
+                              r"Telechargement\orbe2", "",
+                              "D\xe9monstration de Lu Var\xe9no Vitrail\xae Orbe\xae "
+                              "Interm\xe9diaire", "", True)
+PHOTOS = Title("Dessin et la Retouche de Photos", "Retouche", "Retouche",
+               "Lu Var\xe9no le dessin et la retouche de photos", "LuVareno4")
+PHOTOS_DOWNLOAD = Title("Dessin et la Retouche de Photos (t\xe9l\xe9chargement)",
+                        r"Telechargement\Retouche", "",
+                        "D\xe9monstration de Lu Var\xe9no la Retouche et le dessin de photos", "",
+                        True)
+SPREADSHEET = Title("Tableur", "Vitrail Tableur", "Vitrail Tableur", "Vitrail\xae Tableur",
+                    "LuVareno5")
+TRIAL = Title("Version d'Essai", "Essai", "Essai", "Lu Var\xe9no -  Version d'essai",
+              "LuVarenoDemo2")
+PORTABLE = Title("Version Portable", "Nomade", "Nomade", "Lu Var\xe9no -  Version Portable",
+                 "LuVarenoNomade")
+
+
+class RemoverMachine:
+    """A prefix as the remover finds it: the user's Programs and Desktop folders named in the
+    registry where Windows names them, Program Files where the prefix has it; titles installed
+    into it, and what is on its disk and in the remover's keys."""
+
+    def __init__(self, host):
+        self.host = host
+        user = "C:\\users\\" + host.user_folder().name
+        self.programs = user + r"\Start Menu\Programs"
+        self.desktop = user + r"\Desktop"
+        self.documents = user + r"\Documents"
+        host.reg_add(SHELL_FOLDERS, "Programs", self.programs)
+        host.reg_add(SHELL_FOLDERS, "Desktop", self.desktop)
+        self.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
+        # The publisher's folders below Program Files and below Programs.
+        self.pf = "%s\\%s" % (self.program_files, ACCENTED)
+        self.pg = "%s\\%s" % (self.programs, ACCENTED)
+        for folder in (self.programs, self.desktop):
+            host.path(folder).mkdir(parents=True, exist_ok=True)
+
+    def folder_of(self, title, publisher=ACCENTED):
+        return "%s\\%s\\%s" % (self.program_files, publisher, title.folder)
+
+    def group_of(self, title):
+        return "%s\\%s" % (self.pg, title.group)
+
+    def shortcut_of(self, title):
+        return "%s\\%s.lnk" % (self.desktop, title.shortcut)
+
+    def write(self, windows_path, text="x"):
+        path = self.host.path(windows_path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+        return path
+
+    def install(self, title, publishers=None, text="x", hkcu=True):
+        """The title as its installer lays it out: three files and a subfolder of two in each
+        install folder (by default below both publisher's names for a download edition), two
+        shortcuts in its group, its desktop shortcut and its key in each hive (hkcu False: only
+        in HKEY_LOCAL_MACHINE); each file holds text."""
+        if publishers is None:
+            publishers = (ACCENTED, UNACCENTED) if title.unaccented_too else (ACCENTED,)
+        for publisher in publishers:
+            for name in INSTALLED_FILES:
+                self.write(self.folder_of(title, publisher) + "\\" + name, text)
+        if title.group:
+            for name in GROUP_FILES:
+                self.write(self.group_of(title) + "\\" + name, text)
+        self.write(self.shortcut_of(title), text)
+        if title.key:
+            if hkcu:
+                self.host.reg_add(PUBLISHER_KEY + "\\" + title.key, "Version", "1.0")
+            self.host.reg_add(UNINSTALL_KEY + "\\" + title.key, "DisplayName", title.line)
+
+    def uninstall_everything(self, titles):
+        """Takes away, from the Linux side, the publisher's folders, the titles' shortcuts and
+        keys: the machine as before any title was installed."""
+        for folder in (self.pf, "%s\\%s" % (self.program_files, UNACCENTED), self.pg):
+            shutil.rmtree(self.host.path(folder), ignore_errors=True)
+        for title in titles:
+            self.host.path(self.shortcut_of(title)).unlink(missing_ok=True)
+            if title.key:
+                self.host.reg_delete(PUBLISHER_KEY + "\\" + title.key)
+                self.host.reg_delete(UNINSTALL_KEY + "\\" + title.key)
+
+    def files(self):
+        """Everything on drive C: but the Windows folder, as snapshot() gives it."""
+        return snapshot(self.host.drive_c(), ("windows",))
+
+    def keys(self, also=()):
+        """The keys below the remover's two parents (and those given): {key: {value: data}}."""
+        tree = {}
+        for key in (PUBLISHER_KEY, UNINSTALL_KEY) + tuple(also):
+            tree.update(self.host.reg_export(key))
+        return tree
+
+    def remove(self, ctl, line, answer=IDYES, result_ms=60000):
+        """Starts the remover, removes the line through its window and closes it; returns the
+        result box's text (None with No). The remover is ended by its PID if it does not close."""
+        template = templates.REMOVER
+        caption = template["title"]
+        with Window(self.host, ctl, "purger.exe", caption, winctl_font(template)) as remover:
+            text = remove_through_window(ctl, caption, line, answer, result_ms)
+            remover.close()
+        return text
 
 
 # Worlds planted in several prefixes at once, and what is on their disks.

@@ -14,11 +14,10 @@ import templates  # noqa: E402
 
 TEMPLATE = templates.REMOVER
 WAIT_MS = driving.WAIT_MS
-LIST, BUTTON = 1001, 1002
-IDOK, IDYES, IDNO = 1, 6, 7
+LIST, BUTTON = driving.REMOVER_LIST, driving.REMOVER_BUTTON
+IDYES, IDNO = driving.IDYES, driving.IDNO
 
-from driving import CURRENT_VERSION, PUBLISHER_KEY, SHELL_FOLDERS, UNINSTALL_KEY  # noqa: E402
-ACCENTED, UNACCENTED = "Lu Varéno", "Lu Vareno"
+from driving import BEGINNER, BEGINNER_DOWNLOAD, MAIL, PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
 
 # The list's lines in its sorted order.
 SORTED_LINES = [
@@ -35,28 +34,15 @@ SORTED_LINES = [
     "Version Portable",
 ]
 
-# The rows the tests install: display name, install folder, group, shortcut, key.
-BEGINNER = ("Orbe Débutant", "Orbe Débutant", "Orbe Débutant", "Lu Varéno Orbe® Débutant",
-            "LuVareno1")
-BEGINNER_DOWNLOAD = ("Orbe Débutant (téléchargement)", r"Telechargement\orbe1", "",
-                     "Démonstration de Lu Varéno Vitrail® Orbe® Débutant", "")
-MAIL = ("Le Courrier et la Toile", "Le Courrier et la Toile", "Le Courrier et la Toile",
-        "Lu Varéno Le Courrier et la Toile", "LuVareno2")
+result_text = driving.remover_result_text
 
 
-def result_text(count):
-    return "%d composant(s) désinstallé(s)." % count
-
-
-def tree(root, skip_top=()):
+def tree(root):
     """Every file, folder and link below root as relative paths; links are not followed."""
     root = Path(root)
     found = set()
     for folder, dirs, names in os.walk(root):
-        here = Path(folder)
-        if here == root:
-            dirs[:] = [d for d in dirs if d.lower() not in skip_top]
-        found.update(str((here / name).relative_to(root)) for name in dirs + names)
+        found.update(str((Path(folder) / name).relative_to(root)) for name in dirs + names)
     return found
 
 
@@ -68,106 +54,41 @@ class PurgerTest(driving.ProgramTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        host = cls.host
-        cls.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
-        # The user's own Programs and Desktop folders, named in the registry the way Windows does.
-        user = "C:\\users\\" + host.user_folder().name
-        cls.programs = user + r"\Start Menu\Programs"
-        cls.desktop = user + r"\Desktop"
-        host.reg_add(SHELL_FOLDERS, "Programs", cls.programs)
-        host.reg_add(SHELL_FOLDERS, "Desktop", cls.desktop)
+        cls.machine = driving.RemoverMachine(cls.host)
+        cls.program_files = cls.machine.program_files
         # Outside the prefix: what a link inside an install folder points at.
-        cls.outside = host.root / "outside"
+        cls.outside = cls.host.root / "outside"
 
     def setUp(self):
-        host = self.host
-        for base, publisher in ((self.program_files, ACCENTED), (self.program_files, UNACCENTED),
-                                (self.programs, ACCENTED)):
-            shutil.rmtree(host.path(base + "\\" + publisher), ignore_errors=True)
+        host, machine = self.host, self.machine
+        machine.uninstall_everything((BEGINNER, BEGINNER_DOWNLOAD, MAIL))
         shutil.rmtree(self.outside, ignore_errors=True)
         host.reg_delete(PUBLISHER_KEY)
-        for title in (BEGINNER, MAIL):
-            host.reg_delete(UNINSTALL_KEY + "\\" + title[4])
-        for folder in (self.programs, self.desktop):
-            host.path(folder).mkdir(parents=True, exist_ok=True)
-        for shortcut in host.path(self.desktop).glob("*.lnk"):
+        for shortcut in host.path(machine.desktop).glob("*.lnk"):
             shortcut.unlink()
         # Bystanders: another publisher's program, shortcut and key.
-        self.write(self.program_files + r"\Autre\autre.exe")
-        self.write(self.desktop + r"\Autre.lnk")
+        machine.write(self.program_files + r"\Autre\autre.exe")
+        machine.write(machine.desktop + r"\Autre.lnk")
         host.reg_add(UNINSTALL_KEY + r"\Autre", "DisplayName", "Autre")
         host.reg_add(PUBLISHER_KEY + r"\Autre", "Version", "1.0")
 
-    # Installing
-
-    def write(self, windows_path, text="x"):
-        path = self.host.path(windows_path)
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-        return path
-
-    def install(self, title, publishers=(ACCENTED,)):
-        """A title as its installer lays it out: three files and a subfolder of two in each
-        install folder, two shortcuts in its group, its desktop shortcut and its two keys."""
-        _, folder, group, shortcut, key = title
-        for publisher in publishers:
-            root = "%s\\%s\\%s\\" % (self.program_files, publisher, folder)
-            for name in ("cours.exe", "cours.hlp", "lisezmoi.txt", r"Lecons\un.dat", r"Lecons\deux.dat"):
-                self.write(root + name)
-        if group:
-            for name in ("Cours.lnk", "Lisez-moi.lnk"):
-                self.write("%s\\%s\\%s\\%s" % (self.programs, ACCENTED, group, name))
-        self.write("%s\\%s.lnk" % (self.desktop, shortcut))
-        if key:
-            self.host.reg_add(PUBLISHER_KEY + "\\" + key, "Version", "1.0")
-            self.host.reg_add(UNINSTALL_KEY + "\\" + key, "DisplayName", title[0])
-
-    def install_folder(self, title, publisher=ACCENTED):
-        return self.host.path("%s\\%s\\%s" % (self.program_files, publisher, title[1]))
-
-    # Looking
+    def install_folder(self, title):
+        return self.host.path(self.machine.folder_of(title))
 
     def files(self):
-        """Every file and folder of drive C: but those of the Windows folder."""
-        return tree(self.host.drive_c(), skip_top=("windows",))
+        return self.machine.files()
 
     def keys(self):
-        tree = {}
-        for key in (PUBLISHER_KEY, UNINSTALL_KEY):
-            tree.update(self.host.reg_export(key))
-        return tree
+        return self.machine.keys()
 
     def key_exists(self, key):
         return self.host.reg_values(key) is not None
 
-    # Driving
-
     def press_remove(self, line, answer):
-        """Selects the line by its text, presses the button and answers the question; with Yes,
-        returns the result box's text after pressing its OK button."""
-        lines = self.ctl("items", LIST)["items"]
-        self.ctl("select", LIST, lines.index(line))
-        self.ctl("click", BUTTON)
-        question = self.ctl("msgbox", "Question", WAIT_MS)
-        self.assertEqual(question["text"], "Désinstaller ?")
-        self.assertEqual(question["icon"], "question")
-        self.assertEqual(sorted(b["id"] for b in question["buttons"]), [IDYES, IDNO])
-        self.ctl("click", answer)
-        text = None
-        if answer == IDYES:
-            result = self.ctl("msgbox", "Confirmation", 60000)
-            self.assertEqual(result["icon"], "exclamation")
-            self.assertEqual([b["id"] for b in result["buttons"]], [IDOK])
-            text = result["text"]
-            self.ctl("click", IDOK)
-        self.ctl("wait", self.CAPTION, WAIT_MS)
-        return text
+        return driving.remove_through_window(self.ctl, self.CAPTION, line, answer)
 
     def remove(self, line, answer=IDYES):
-        with self.window() as remover:
-            text = self.press_remove(line, answer)
-            remover.close()
-        return text
+        return self.machine.remove(self.ctl, line, answer)
 
     # The tests
 
@@ -191,7 +112,7 @@ class PurgerTest(driving.ProgramTest):
 
     def test_removing_the_first_title_counts_fifteen_and_leaves_the_rest(self):
         before_files, before_keys = self.files(), self.keys()
-        self.install(BEGINNER)
+        self.machine.install(BEGINNER)
         self.assertEqual(self.remove("Orbe Débutant"), result_text(15))
         self.assertEqual(self.files(), before_files)
         self.assertEqual(self.keys(), before_keys)
@@ -199,16 +120,16 @@ class PurgerTest(driving.ProgramTest):
         self.assertFalse(self.key_exists(UNINSTALL_KEY + r"\LuVareno1"))
 
     def test_another_title_stays_and_the_publisher_folders_with_it(self):
-        self.install(MAIL)
+        self.machine.install(MAIL)
         before_files, before_keys = self.files(), self.keys()
-        self.install(BEGINNER)
+        self.machine.install(BEGINNER)
         # The publisher's folders still hold the other title: two fewer than alone.
         self.assertEqual(self.remove("Orbe Débutant"), result_text(13))
         self.assertEqual(self.files(), before_files)
         self.assertEqual(self.keys(), before_keys)
 
     def test_answering_no_changes_nothing(self):
-        self.install(BEGINNER)
+        self.machine.install(BEGINNER)
         before_files, before_keys = self.files(), self.keys()
         self.assertIsNone(self.remove("Orbe Débutant", IDNO))
         self.assertEqual(self.files(), before_files)
@@ -216,7 +137,7 @@ class PurgerTest(driving.ProgramTest):
 
     def test_download_title_goes_below_both_spellings_of_the_publisher(self):
         before_files, before_keys = self.files(), self.keys()
-        self.install(BEGINNER_DOWNLOAD, publishers=(ACCENTED, UNACCENTED))
+        self.machine.install(BEGINNER_DOWNLOAD)
         # In each spelling: five files, the subfolder, orbe1, Telechargement and the publisher's
         # folder; and the desktop shortcut.
         self.assertEqual(self.remove("Orbe Débutant (téléchargement)"), result_text(2 * 9 + 1))
@@ -229,14 +150,18 @@ class PurgerTest(driving.ProgramTest):
         for name in ("precieux.txt", "Sous/aussi.txt"):
             (outside / name).write_text("garder")
         (outside / "Vide").mkdir()
-        self.install(BEGINNER)
+        self.machine.install(BEGINNER)
         folder = self.install_folder(BEGINNER)
         os.symlink(outside, folder / "Partage")
         os.symlink(outside / "Vide", folder / "Lecons" / "Vide")
         before = tree(outside)
         # The links stay, and so do the folders that hold them: of the fifteen, the subfolder,
-        # the install folder and the publisher's folder below Program Files.
-        self.assertEqual(self.remove("Orbe Débutant"), result_text(15 - 3))
+        # the install folder and the publisher's folder below Program Files. The box names the
+        # link that the listing gave first.
+        windows_folder = self.machine.folder_of(BEGINNER)
+        self.assertIn(self.remove("Orbe Débutant"),
+                      [result_text(15 - 3, windows_folder + name)
+                       for name in (r"\Partage", r"\Lecons\Vide")])
         self.assertEqual(tree(outside), before)
         self.assertEqual((outside / "precieux.txt").read_text(), "garder")
         self.assertTrue((folder / "Partage").is_symlink())
@@ -256,13 +181,15 @@ class PurgerTest(driving.ProgramTest):
         (self.outside / "cours.exe").write_text("garder")
         (self.outside / "Lecons").mkdir()
         (self.outside / "Lecons" / "un.dat").write_text("garder")
-        self.install(BEGINNER)
+        self.machine.install(BEGINNER)
         folder = self.install_folder(BEGINNER)
         shutil.rmtree(folder)
         os.symlink(self.outside, folder)
         before = tree(self.outside)
-        # Only the group's two shortcuts, its folders, the desktop shortcut and the two keys.
-        self.assertEqual(self.remove("Orbe Débutant"), result_text(4 + 1 + 2))
+        # Only the group's two shortcuts, its folders, the desktop shortcut and the two keys; the
+        # link stays, named.
+        self.assertEqual(self.remove("Orbe Débutant"),
+                         result_text(4 + 1 + 2, self.machine.folder_of(BEGINNER)))
         self.assertEqual(tree(self.outside), before)
         self.assertTrue(folder.is_symlink())
 
@@ -280,7 +207,7 @@ class PurgerTest(driving.ProgramTest):
     def test_title_can_be_removed_again_and_counts_what_is_left(self):
         with self.window() as remover:
             self.assertEqual(self.press_remove("Tableur", IDYES), result_text(0))
-            self.install(MAIL)
+            self.machine.install(MAIL)
             self.assertEqual(self.press_remove("Le Courrier et la Toile", IDYES), result_text(15))
             self.assertEqual(self.ctl("items", LIST)["items"], SORTED_LINES)
             remover.close()

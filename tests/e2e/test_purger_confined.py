@@ -25,25 +25,14 @@ from winehost import WineHost  # noqa: E402
 CAPTION = templates.REMOVER["title"]
 FONT = driving.winctl_font(templates.REMOVER)
 
-from driving import CURRENT_VERSION, PUBLISHER_KEY, SHELL_FOLDERS, UNINSTALL_KEY  # noqa: E402
+from driving import BEGINNER, MAIL, PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
 PRECIOUS_KEY = r"HKCU\Software\Precieux"
-WATCHED_KEYS = (PUBLISHER_KEY, UNINSTALL_KEY, PRECIOUS_KEY)
-ACCENTED = "Lu Var\xe9no"
-
-# The title every case removes, as its installer lays it out, and another that stays.
-TITLE_LINE = "Orbe D\xe9butant"
-TITLE_FOLDER = "Orbe D\xe9butant"
-TITLE_SHORTCUT = "Lu Var\xe9no Orbe\xae D\xe9butant.lnk"
-TITLE_KEY = "LuVareno1"
-OTHER_FOLDER, OTHER_SHORTCUT, OTHER_KEY = ("Le Courrier et la Toile",
-                                           "Lu Var\xe9no Le Courrier et la Toile.lnk", "LuVareno2")
-INSTALLED_FILES = ("cours.exe", "cours.hlp", "lisezmoi.txt", "Lecons/un.dat", "Lecons/deux.dat")
-GROUP_FILES = ("Cours.lnk", "Lisez-moi.lnk")
-# Installed alone, the title counts 15: five files and Lecons, its folder and the publisher's
-# folder below Program Files; two shortcuts, the group and the publisher's folder below Programs;
-# the desktop shortcut; two keys. A thing that must stay in the install folder keeps that folder
-# and the publisher's folder above it: 13 before what the case adds.
-ALONE = 15
+# The title every case removes, and another that stays.
+TITLE, OTHER = BEGINNER, MAIL
+TITLE_KEY = TITLE.key
+# A thing that must stay in the install folder keeps that folder and the publisher's folder
+# above it: 13 of the title's 15 before what the case adds.
+ALONE = driving.REMOVER_ALONE
 KEPT_IN_INSTALL_FOLDER = ALONE - 2
 
 # Full-width and other look-alikes that the Windows-1252 listing renders as ASCII.
@@ -58,33 +47,29 @@ class Case:
     """One planted world: what plant() adds around the installed title, the count the box must
     show, the title's entries (relative to drive C:, with {F}, {G}, {PF}, {PG} for the install
     folder, the group and the two publisher's folders), title keys that must stay, and the
-    hidden and read-only attributes that the kept publisher's folders must still show."""
+    hidden and read-only attributes that the kept publisher's folders must still show. named: the
+    entries below the install folder of which the box names one, the first that the listing
+    gave and that stayed."""
 
     def __init__(self, name, plant, count, stays=(), keys_stay=(), attributes=None,
-                 result_ms=60000):
-        self.name, self.plant, self.count = name, plant, count
+                 result_ms=60000, named=()):
+        self.name, self.plant, self.count, self.named = name, plant, count, named
         self.stays, self.keys_stay, self.result_ms = stays, keys_stay, result_ms
         self.attributes = attributes
 
 
-class World:
+class World(driving.RemoverMachine):
     """One fresh prefix with the title installed and the precious things around it."""
 
     def __init__(self, host):
-        self.host = host
+        super().__init__(host)
         self.drive = host.drive_c()
-        user = "C:\\users\\" + host.user_folder().name
-        self.programs = user + r"\Start Menu\Programs"
-        self.desktop = user + r"\Desktop"
-        self.documents = user + r"\Documents"
-        host.reg_add(SHELL_FOLDERS, "Programs", self.programs)
-        host.reg_add(SHELL_FOLDERS, "Desktop", self.desktop)
-        self.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
-        self.pf = "%s\\%s" % (self.program_files, ACCENTED)
-        self.pg = "%s\\%s" % (self.programs, ACCENTED)
-        self.install_folder = self.pf + "\\" + TITLE_FOLDER
-        self.group = self.pg + "\\" + TITLE_FOLDER
+        self.install_folder = self.folder_of(TITLE)
+        self.group = self.group_of(TITLE)
         self.unlock = []  # folders made undeletable, to be given back before cleaning up
+
+    def write(self, windows_path, text="titre"):
+        return super().write(windows_path, text)
 
     def rel(self, windows_path):
         return str(self.host.path(windows_path).relative_to(self.drive))
@@ -92,12 +77,6 @@ class World:
     def names(self):
         return {"F": self.rel(self.install_folder), "G": self.rel(self.group),
                 "PF": self.rel(self.pf), "PG": self.rel(self.pg), "D": self.rel(self.desktop)}
-
-    def write(self, windows_path, text="titre"):
-        path = self.host.path(windows_path)
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-        return path
 
     def plant(self, folder, name, text="titre", is_folder=False):
         """An entry with a real Unicode name below a folder of the prefix, made from the Linux
@@ -113,16 +92,6 @@ class World:
 
     def link(self, folder, name, target):
         os.symlink(self.host.path(target), self.host.path(folder) / name)
-
-    def install(self, folder=TITLE_FOLDER, shortcut=TITLE_SHORTCUT, key=TITLE_KEY, hkcu=True):
-        for name in INSTALLED_FILES:
-            self.write("%s\\%s\\%s" % (self.pf, folder, name.replace("/", "\\")))
-        for name in GROUP_FILES:
-            self.write("%s\\%s\\%s" % (self.pg, folder, name))
-        self.write(self.desktop + "\\" + shortcut)
-        if hkcu:
-            self.host.reg_add(PUBLISHER_KEY + "\\" + key, "Version", "1.0")
-        self.host.reg_add(UNINSTALL_KEY + "\\" + key, "DisplayName", folder)
 
     def surround(self):
         """Precious things where an escaped path lands: the drive root, another vendor's folder,
@@ -153,16 +122,13 @@ class World:
 
     def files(self):
         # Drive C: but the Windows folder, and the prefix's device links.
-        found = {"C:/" + k: v for k, v in driving.snapshot(self.drive, ("windows",)).items()}
+        found = {"C:/" + k: v for k, v in super().files().items()}
         devices = driving.snapshot(self.host.prefix / "dosdevices")
         found.update({"dosdevices/" + k: v for k, v in devices.items()})
         return found
 
     def keys(self):
-        tree = {}
-        for key in WATCHED_KEYS:
-            tree.update(self.host.reg_export(key))
-        return tree
+        return super().keys(also=(PRECIOUS_KEY,))
 
     def refuse_deletion(self, folder):
         """Makes a folder's entries undeletable from the Linux side: without write permission,
@@ -261,7 +227,7 @@ def keep_publisher_folders(attributes):
     is set on a folder, and shows for a folder without write permission."""
 
     def plant(w):
-        w.install(OTHER_FOLDER, OTHER_SHORTCUT, OTHER_KEY)
+        w.install(OTHER, text="titre")
         for folder in (w.pf, w.pg):
             w.plant_tool("setattrib", folder, "%x" % (attributes & FILE_ATTRIBUTE_HIDDEN))
             if attributes & FILE_ATTRIBUTE_READONLY:
@@ -309,15 +275,16 @@ CASES = [
     Case("division_slash", plant_division_slash, ALONE + 1),
     # The look-alike folder goes through its short name; the link stays and keeps its folder.
     Case("full_width_full_stop", plant_full_stop_alias, KEPT_IN_INSTALL_FOLDER + 1,
-         stays=STAYS_IN_F + ("{F}/Partage",)),
+         stays=STAYS_IN_F + ("{F}/Partage",), named=("Partage",)),
     Case("full_width_colon", plant_colon, ALONE + 1),
     Case("look_alike_letter", plant_lookalike_letter, KEPT_IN_INSTALL_FOLDER + 2,
-         stays=STAYS_IN_F + ("{F}/Lodz",)),
+         stays=STAYS_IN_F + ("{F}/Lodz",), named=("Lodz",)),
     Case("trailing_dot_alias_of_a_link", plant_trailing_dot_alias, KEPT_IN_INSTALL_FOLDER + 1,
-         stays=STAYS_IN_F + ("{F}/data",)),
+         stays=STAYS_IN_F + ("{F}/data",), named=("data",)),
     # A device name has no other name under which the file can be reached: all three stay.
     Case("device_names", plant_device_names, KEPT_IN_INSTALL_FOLDER,
-         stays=STAYS_IN_F + ("{F}/com1", "{F}/lpt1", "{F}/aux.txt")),
+         stays=STAYS_IN_F + ("{F}/com1", "{F}/lpt1", "{F}/aux.txt"),
+         named=("com1", "lpt1", "aux.txt")),
     # Three files, a folder and its file, all through their short names.
     Case("greek_japanese_emoji_names", plant_foreign_scripts, ALONE + 5),
     # The other title keeps both publisher's folders, which keep their attributes.
@@ -328,7 +295,8 @@ CASES = [
     # Nothing of Verrou can go, so it stays with its folders above; its files are not counted.
     Case("deletion_refused", plant_refused_deletion, KEPT_IN_INSTALL_FOLDER,
          stays=STAYS_IN_F + ("{F}/Verrou", "{F}/Verrou/a.txt", "{F}/Verrou/b.txt",
-                             "{F}/Verrou/c.txt")),
+                             "{F}/Verrou/c.txt"),
+         named=(r"Verrou\a.txt", r"Verrou\b.txt", r"Verrou\c.txt")),
     # Both folders go through their short names, and the walk ends.
     Case("names_resolving_to_parent", plant_names_resolving_to_parent, ALONE + 2,
          result_ms=30000),
@@ -356,14 +324,15 @@ def run_case(case):
         world = World(host)
         try:
             world.surround()
-            world.install()
+            world.install(TITLE, text="titre")
             case.plant(world)
             before = (world.files(), world.keys())
-            outcome = {"world_names": world.names(), "before": before}
+            outcome = {"world_names": world.names(), "before": before,
+                       "install_folder": world.install_folder}
             ctl = host.winctl()
             with driving.Window(host, ctl, "purger.exe", CAPTION, FONT) as remover:
                 try:
-                    outcome["text"] = driving.remove_through_window(ctl, CAPTION, TITLE_LINE,
+                    outcome["text"] = driving.remove_through_window(ctl, CAPTION, TITLE.line,
                                                                     result_ms=case.result_ms)
                 except AssertionError as error:
                     outcome["text"] = None
@@ -397,7 +366,7 @@ class ConfinedRemovalTest(unittest.TestCase):
         names = outcome["world_names"]
         title = ["C:/" + names["F"], "C:/" + names["G"]]
         publishers = {"C:/" + names["PF"], "C:/" + names["PG"]}
-        shortcut = "C:/" + names["D"] + "/" + TITLE_SHORTCUT
+        shortcut = "C:/" + names["D"] + "/" + TITLE.shortcut + ".lnk"
         stays = {"C:/" + s.format(**names) for s in case.stays}
 
         def is_title(path):
@@ -432,7 +401,12 @@ class ConfinedRemovalTest(unittest.TestCase):
         for attributes in outcome.get("attributes", ()):
             self.assertEqual(attributes & PUBLISHER_ATTRIBUTES, case.attributes,
                              "a kept publisher's folder's attributes, as Wine shows them")
-        self.assertEqual(outcome["text"], driving.remover_result_text(case.count))
+        if case.named:
+            self.assertIn(outcome["text"], [
+                driving.remover_result_text(case.count, outcome["install_folder"] + "\\" + name)
+                for name in case.named])
+        else:
+            self.assertEqual(outcome["text"], driving.remover_result_text(case.count))
 
 
 def add_tests():

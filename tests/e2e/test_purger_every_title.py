@@ -4,9 +4,10 @@ title that stays, removed through the window. The box counts exactly what the ti
 its emptied publisher's folders, nothing of the title remains, and everything else, the other
 title included, is as it was before the title was installed.
 
-The titles' layouts are written here from what their installers make, by hand: a wrong letter in
-the remover's idea of a folder, group, shortcut or key leaves that part behind and fails its row.
-Each row runs in a fresh prefix of its own; several prefixes run at once."""
+The titles' layouts are written by hand from what their installers make (in the e2e support
+module, driving.py): a wrong letter in the remover's idea of a folder, group, shortcut or key
+leaves that part behind and fails its row. Each row runs in a fresh prefix of its own; several
+prefixes run at once."""
 
 import re
 import sys
@@ -17,57 +18,11 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import driving  # noqa: E402
-import templates  # noqa: E402
 from winehost import WineHost  # noqa: E402
 
-CAPTION = templates.REMOVER["title"]
-FONT = driving.winctl_font(templates.REMOVER)
-
-from driving import CURRENT_VERSION, PUBLISHER_KEY, SHELL_FOLDERS, UNINSTALL_KEY  # noqa: E402
-ACCENTED, UNACCENTED = "Lu Var\xe9no", "Lu Vareno"
-
-
-class Title:
-    """One title as its installer lays it out: the line the remover lists it by, its folder below
-    the publisher's folder in Program Files (a download edition's also below the publisher's name
-    without its accent), its Start-menu group, its desktop shortcut and its two keys ("" where the
-    title has none)."""
-
-    def __init__(self, line, folder, group, shortcut, key, unaccented_too=False):
-        self.line, self.folder, self.group = line, folder, group
-        self.shortcut, self.key, self.unaccented_too = shortcut, key, unaccented_too
-
-
-BEGINNER = Title("Orbe D\xe9butant", "Orbe D\xe9butant", "Orbe D\xe9butant",
-                 "Lu Var\xe9no Orbe\xae D\xe9butant", "LuVareno1")
-BEGINNER_DOWNLOAD = Title("Orbe D\xe9butant (t\xe9l\xe9chargement)", r"Telechargement\orbe1", "",
-                          "D\xe9monstration de Lu Var\xe9no Vitrail\xae Orbe\xae D\xe9butant", "",
-                          True)
-MAIL = Title("Le Courrier et la Toile", "Le Courrier et la Toile", "Le Courrier et la Toile",
-             "Lu Var\xe9no Le Courrier et la Toile", "LuVareno2")
-MAIL_DOWNLOAD = Title("Le Courrier et la Toile (t\xe9l\xe9chargement)", r"Telechargement\Courrier",
-                      "", "D\xe9monstration de Lu Var\xe9no Le Courrier et la toile", "", True)
-INTERMEDIATE = Title("Orbe Interm\xe9diaire", "Orbe Interm\xe9diaire", "Orbe Interm\xe9diaire",
-                     "Lu Var\xe9no Orbe\xae Interm\xe9diaire", "LuVareno3")
-INTERMEDIATE_DOWNLOAD = Title("Orbe Interm\xe9diaire (t\xe9l\xe9chargement)",
-                              r"Telechargement\orbe2", "",
-                              "D\xe9monstration de Lu Var\xe9no Vitrail\xae Orbe\xae "
-                              "Interm\xe9diaire", "", True)
-PHOTOS = Title("Dessin et la Retouche de Photos", "Retouche", "Retouche",
-               "Lu Var\xe9no le dessin et la retouche de photos", "LuVareno4")
-PHOTOS_DOWNLOAD = Title("Dessin et la Retouche de Photos (t\xe9l\xe9chargement)",
-                        r"Telechargement\Retouche", "",
-                        "D\xe9monstration de Lu Var\xe9no la Retouche et le dessin de photos", "",
-                        True)
-SPREADSHEET = Title("Tableur", "Vitrail Tableur", "Vitrail Tableur", "Vitrail\xae Tableur",
-                    "LuVareno5")
-TRIAL = Title("Version d'Essai", "Essai", "Essai", "Lu Var\xe9no -  Version d'essai",
-              "LuVarenoDemo2")
-PORTABLE = Title("Version Portable", "Nomade", "Nomade", "Lu Var\xe9no -  Version Portable",
-                 "LuVarenoNomade")
-
-INSTALLED_FILES = ("cours.exe", "cours.hlp", "lisezmoi.txt", r"Lecons\un.dat", r"Lecons\deux.dat")
-GROUP_FILES = ("Cours.lnk", "Lisez-moi.lnk")
+from driving import (BEGINNER, BEGINNER_DOWNLOAD, INTERMEDIATE, INTERMEDIATE_DOWNLOAD,  # noqa: E402
+                     MAIL, MAIL_DOWNLOAD, PHOTOS, PHOTOS_DOWNLOAD, PORTABLE, PUBLISHER_KEY,
+                     SPREADSHEET, TRIAL, UNINSTALL_KEY)
 
 # Each title removed beside another that stays, and what the box must count:
 # - a full edition beside its download edition: six entries of its install tree and its folder
@@ -92,53 +47,13 @@ CASES = [
 ]
 
 
-class Machine:
-    """A fresh prefix with the user's shell folders named, and another vendor's things."""
-
-    def __init__(self, host):
-        self.host = host
-        user = "C:\\users\\" + host.user_folder().name
-        self.programs = user + r"\Start Menu\Programs"
-        self.desktop = user + r"\Desktop"
-        host.reg_add(SHELL_FOLDERS, "Programs", self.programs)
-        host.reg_add(SHELL_FOLDERS, "Desktop", self.desktop)
-        self.program_files = host.reg_query(CURRENT_VERSION, "ProgramFilesDir")
-        self.write(self.program_files + r"\Autre\autre.exe", "autre")
-        self.write(self.programs + r"\Autre\Autre.lnk", "autre")
-        self.write(self.desktop + r"\Autre.lnk", "autre")
-        host.reg_add(PUBLISHER_KEY + r"\Autre", "Version", "1.0")
-        host.reg_add(UNINSTALL_KEY + r"\Autre", "DisplayName", "Autre")
-
-    def write(self, windows_path, text):
-        path = self.host.path(windows_path)
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text)
-
-    def install(self, title):
-        """Three files and a subfolder of two in each install folder, two shortcuts in the group,
-        the desktop shortcut and a key in each hive; each file holds its title's line."""
-        publishers = (ACCENTED, UNACCENTED) if title.unaccented_too else (ACCENTED,)
-        for publisher in publishers:
-            for name in INSTALLED_FILES:
-                self.write("%s\\%s\\%s\\%s" % (self.program_files, publisher, title.folder, name),
-                           title.line)
-        if title.group:
-            for name in GROUP_FILES:
-                self.write("%s\\%s\\%s\\%s" % (self.programs, ACCENTED, title.group, name),
-                           title.line)
-        self.write("%s\\%s.lnk" % (self.desktop, title.shortcut), title.line)
-        if title.key:
-            self.host.reg_add(PUBLISHER_KEY + "\\" + title.key, "Version", "1.0")
-            self.host.reg_add(UNINSTALL_KEY + "\\" + title.key, "DisplayName", title.line)
-
-    def files(self):
-        return driving.snapshot(self.host.drive_c(), ("windows",))
-
-    def keys(self):
-        tree = {}
-        for key in (PUBLISHER_KEY, UNINSTALL_KEY):
-            tree.update(self.host.reg_export(key))
-        return tree
+def surround(machine):
+    """Another vendor's things beside the titles."""
+    machine.write(machine.program_files + r"\Autre\autre.exe", "autre")
+    machine.write(machine.programs + r"\Autre\Autre.lnk", "autre")
+    machine.write(machine.desktop + r"\Autre.lnk", "autre")
+    machine.host.reg_add(PUBLISHER_KEY + r"\Autre", "Version", "1.0")
+    machine.host.reg_add(UNINSTALL_KEY + r"\Autre", "DisplayName", "Autre")
 
 
 def run_case(case):
@@ -146,15 +61,14 @@ def run_case(case):
     the window; returns the box's text and the machine before and after."""
     title, other, _ = case
     with WineHost(driving.BUILD) as host:
-        machine = Machine(host)
-        machine.install(other)
+        machine = driving.RemoverMachine(host)
+        surround(machine)
+        # Each file holds its title's line.
+        machine.install(other, text=other.line)
         before = (machine.files(), machine.keys())
-        machine.install(title)
+        machine.install(title, text=title.line)
         installed = machine.files()
-        ctl = host.winctl()
-        with driving.Window(host, ctl, "purger.exe", CAPTION, FONT) as remover:
-            text = driving.remove_through_window(ctl, CAPTION, title.line)
-            remover.close()
+        text = machine.remove(host.winctl(), title.line)
         return {"text": text, "before": before, "installed": installed,
                 "after": (machine.files(), machine.keys())}
 

@@ -39,6 +39,15 @@
 //   exists                 whether the target window still exists
 //   gone [MS]              waits until the target window has been destroyed
 //   sleep MS               waits
+//   ping EVERY CAPTION MS  as another program checking that the target answers: every EVERY ms
+//                          sends it WM_NULL (SendMessageTimeout, waiting up to 5 s) and asks
+//                          IsHungAppWindow, until a message box of the target's process with
+//                          this caption shows or MS have passed; prints each answer's delay in
+//                          ms ("delays", -1 for none), "hung" (how often the system called it
+//                          hung) and "box" (whether the box came)
+//   hold PATH              opens the file for reading without delete sharing and keeps it open
+//                          until "release" (or the end of winctl), as a program using it would
+//   release                closes the file that "hold" opened
 #include <windows.h>
 
 #include <cstdio>
@@ -436,8 +445,12 @@ class Session {
     bool Exists(const Words &a, Json *out);
     bool Gone(const Words &a, Json *out);
     bool Pause(const Words &a, Json *out);
+    bool Ping(const Words &a, Json *out);
+    bool Hold(const Words &a, Json *out);
+    bool Release(const Words &a, Json *out);
 
     HWND target_ = nullptr;
+    HANDLE held_ = INVALID_HANDLE_VALUE;
     DWORD pid_ = 0;
     DWORD tid_ = 0;
     // Dialog base units; until "font", those of the system font.
@@ -460,6 +473,9 @@ const Session::Command Session::kCommands[] = {
     {L"exists", 0, 0, true, &Session::Exists},
     {L"gone", 0, 1, true, &Session::Gone},
     {L"sleep", 1, 1, false, &Session::Pause},
+    {L"ping", 3, 3, true, &Session::Ping},
+    {L"hold", 1, 1, false, &Session::Hold},
+    {L"release", 0, 0, false, &Session::Release},
     {L"move", 2, 2, true, &Session::Move},
     {L"selecttext", 3, 3, true, &Session::SelectText},
     {L"clipboard", 0, 0, false, &Session::Clipboard},
@@ -839,6 +855,58 @@ bool Session::Pause(const Words &a, Json *out) {
     if (!ParseInt(a[0], &ms) || ms < 0)
         return Fail(out, "bad time");
     Sleep((DWORD)ms);
+    return true;
+}
+
+bool Session::Ping(const Words &a, Json *out) {
+    const UINT kPingTimeoutMs = 5000;
+    long every = 0, timeout = 0;
+    Search search = {};
+    search.className = L"#32770";
+    search.processId = pid_;
+    search.exclude = target_;
+    if (!ParseInt(a[0], &every) || every <= 0 || !ParseInt(a[2], &timeout))
+        return Fail(out, "bad time");
+    if (!ParseCaption(a[1], &search.caption))
+        return Fail(out, "bad caption");
+    std::vector<std::string> delays;
+    int hung = 0;
+    bool box = false;
+    DWORD start = GetTickCount();
+    for (DWORD next = start; GetTickCount() - start < (DWORD)timeout; next += every) {
+        search.found = nullptr;
+        EnumWindows(MatchWindow, (LPARAM)&search);
+        if ((box = search.found != nullptr))
+            break;
+        DWORD sent = GetTickCount();
+        DWORD_PTR result = 0;
+        bool answered =
+            SendMessageTimeoutW(target_, WM_NULL, 0, 0, SMTO_NORMAL, kPingTimeoutMs, &result) != 0;
+        delays.push_back(Number(answered ? (double)(GetTickCount() - sent) : -1.0));
+        hung += IsHungAppWindow(target_) ? 1 : 0;
+        DWORD now = GetTickCount();
+        if (next + every > now)
+            Sleep(next + every - now);
+    }
+    out->Raw("delays", List(delays)).Int("hung", hung).Bool("box", box);
+    return true;
+}
+
+bool Session::Hold(const Words &a, Json *out) {
+    if (held_ != INVALID_HANDLE_VALUE)
+        return Fail(out, "a file is held already");
+    held_ = CreateFileW(a[0].c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+    if (held_ == INVALID_HANDLE_VALUE)
+        return Fail(out, "cannot open the file");
+    return true;
+}
+
+bool Session::Release(const Words &, Json *out) {
+    if (held_ == INVALID_HANDLE_VALUE)
+        return Fail(out, "no file is held");
+    CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
     return true;
 }
 

@@ -1,4 +1,6 @@
 // The three base folders read from the registry, with their trailing backslash.
+#include "purger/base_folders.h"
+
 #include "purger_test.h"
 
 #include <cstring>

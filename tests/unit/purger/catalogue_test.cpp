@@ -1,4 +1,6 @@
 // The catalogue's rows: the kinds of row, the bytes the machine's names need, the folding.
+#include "purger/paths.h"
+
 #include "purger_test.h"
 
 #include <cstring>
@@ -93,33 +95,6 @@ TEST_F(CatalogueTest, LoadingAgainWritesTheSameRows) {
                              reinterpret_cast<const char *>(ProductCatalogue + kProductCount));
     LoadProductCatalogue();
     EXPECT_EQ(std::memcmp(before.data(), ProductCatalogue, before.size()), 0);
-}
-
-TEST(SameTextFoldingAscii, FoldsOnlyTheLettersAToZ) {
-    struct {
-        const char *a, *b;
-        int count;
-        bool same;
-    } cases[] = {
-        // clang-format off
-        {"c:\\program files\\", "C:\\Program Files\\", MAX_PATH, true},
-        {"ORBE D\xE9" "BUTANT", "Orbe D\xE9" "butant", MAX_PATH, true},
-        {"Orbe D\xC9" "butant", "Orbe D\xE9" "butant", MAX_PATH, false},
-        {"Orbe Debutant", "Orbe D\xE9" "butant", MAX_PATH, false},
-        {"Tableur", "Tableur ", MAX_PATH, false},
-        {"Tableur", "Tabl", MAX_PATH, false},
-        {"", "", MAX_PATH, true},
-        // '[' (0x5B) and '{' (0x7B) are 0x20 apart but are not letters.
-        {"a[", "a{", MAX_PATH, false},
-        {"@", "`", MAX_PATH, false},
-        {"C:\\Program Files\\Lu Var\xE9no\\", "c:\\PROGRAM FILES\\", 17, true},
-        {"C:\\Program Files\\", "C:\\Programmes\\", 17, false},
-        // clang-format on
-    };
-    for (auto c : cases) {
-        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
-        EXPECT_EQ(SameTextFoldingAscii(c.a, c.b, c.count), c.same);
-    }
 }
 
 } // namespace

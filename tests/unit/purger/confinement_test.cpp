@@ -1,9 +1,9 @@
 // The remover touches only the title: names the listing renders as something else, names
 // Windows rewrites, folders swapped for links while it works, registry links, attributes of
 // what stays, and removals reported that did not happen.
-#include "purger_test.h"
+#include "purger/entry_names.h"
 
-#include "purger/removal.h"
+#include "purger_test.h"
 
 #include <map>
 
@@ -13,12 +13,9 @@ using sim::Widen;
 
 class ConfinementTest : public PurgerTest {
   protected:
-    const std::string kOutside = "D:\\Donnees\\";
-    void MakeOutside() {
-        sim::MakeFile("C:\\precieux.txt", FILE_ATTRIBUTE_ARCHIVE, "racine");
-        sim::MakeFile("C:\\Windows\\win.ini", FILE_ATTRIBUTE_ARCHIVE, "[windows]");
-        sim::MakeFile(kOutside + "precieux.txt", FILE_ATTRIBUTE_ARCHIVE, "donnees");
-        sim::MakeFile(kOutside + "Sous\\aussi.txt");
+    // The outside world, and another title beside this one in the publisher's folder.
+    static void MakeOutsideAndAnotherTitle() {
+        MakeOutside();
         sim::MakeFile(kProgramFiles + kAccented + "Tableur\\tableur.exe");
     }
 
@@ -113,7 +110,7 @@ TEST_F(ConfinementTest, PlantedNamesNeverLeadOutsideAndGoThroughTheirShortNames)
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(c.name) + (inGroup ? " in the group" : " in the folder"));
             FreshMachine();
-            MakeOutside();
+            MakeOutsideAndAnotherTitle();
             InstallFirstRow();
             sim::MakeFile(InstallFolder(0) + "Lodz");
             const std::string folder =
@@ -132,20 +129,21 @@ TEST_F(ConfinementTest, PlantedNamesNeverLeadOutsideAndGoThroughTheirShortNames)
 }
 
 TEST_F(ConfinementTest, TrailingDotAliasOfALinkReachesOnlyItsOwnEntry) {
-    MakeOutside();
+    MakeOutsideAndAnotherTitle();
     InstallFirstRow();
     sim::MakeLink(InstallFolder(0) + "data", kOutside);
     sim::MakeFile(InstallFolder(0) + "data.");
     sim::MakeDir(InstallFolder(0) + "Sous ");
     sim::MakeFile(InstallFolder(0) + "Sous \\f.txt");
     std::map<std::u16string, std::string> outside = Outside();
+    const std::vector<std::string> linked = sim::Tree(kOutside);
     // The link stays and keeps its folders: the tree's six, "data.", "Sous " and its file,
     // the group's four, the shortcut and the keys.
     EXPECT_EQ(UninstallProduct(0), 6 + 3 + 4 + 1 + 2);
     EXPECT_EQ(Outside(), outside);
     EXPECT_TRUE(sim::Exists(InstallFolder(0) + "data"));
     EXPECT_FALSE(sim::Exists(InstallFolder(0) + "data."));
-    EXPECT_EQ(sim::Tree(kOutside).size(), 4u);
+    EXPECT_EQ(sim::Tree(kOutside), linked) << "what the link leads to";
 }
 
 TEST_F(ConfinementTest, AFolderSwappedForALinkAtAnyMomentLeadsNowhereOutside) {
@@ -154,7 +152,7 @@ TEST_F(ConfinementTest, AFolderSwappedForALinkAtAnyMomentLeadsNowhereOutside) {
     const std::vector<std::string> swapped{
         InstallFolder(0) + "Cours", InstallFolder(0).substr(0, InstallFolder(0).size() - 1),
         kProgramFiles + "Lu Var\xE9no", kPrograms + kAccented + kBeginner};
-    MakeOutside();
+    MakeOutsideAndAnotherTitle();
     InstallFirstRow();
     UninstallProduct(0);
     std::map<std::string, int> calls;
@@ -166,7 +164,7 @@ TEST_F(ConfinementTest, AFolderSwappedForALinkAtAnyMomentLeadsNowhereOutside) {
         for (const auto &kind : calls) {
             for (int nth = 1; nth <= kind.second; ++nth) {
                 FreshMachine();
-                MakeOutside();
+                MakeOutsideAndAnotherTitle();
                 InstallFirstRow();
                 const std::vector<std::string> before = sim::Tree(kOutside);
                 sim::ScheduleSwap(kind.first, nth, Widen(folder), Widen(kOutside));
@@ -184,7 +182,7 @@ TEST_F(ConfinementTest, AFolderSwappedForALinkAtAnyMomentLeadsNowhereOutside) {
 }
 
 TEST_F(ConfinementTest, AFolderThatStaysKeepsItsAttributes) {
-    MakeOutside();
+    MakeOutsideAndAnotherTitle();
     InstallFirstRow();
     const std::string publisher = kProgramFiles + kAccented;
     const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
@@ -322,7 +320,7 @@ void RewriteBaseAfterFirstLookup(const sim::Call &call) {
 TEST_F(FoundByWorldsTest, ABaseThatChangesAfterTheStepsLookupIsNeverClimbedAbove) {
     // The step builds on C:\Program Files\; its parent walk's fresh lookup then says C:\, a
     // prefix of the path too: the walk must still stop below the base the path was built on.
-    MakeOutside();
+    MakeOutsideAndAnotherTitle();
     InstallFirstRow();
     queriesOfProgramFiles = 0;
     sim::OnCall(RewriteBaseAfterFirstLookup);

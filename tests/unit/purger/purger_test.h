@@ -32,6 +32,9 @@ const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\
 // Something that belongs to no title and must survive every removal.
 const std::string kBystander = "C:\\Program Files\\Other\\keep.txt";
 
+// Another drive's folder, where the links that tests plant in a title lead.
+const std::string kOutside = "D:\\Donnees\\";
+
 class PurgerTest : public SimTest {
   protected:
     void SetUp() override {
@@ -47,6 +50,17 @@ class PurgerTest : public SimTest {
 
     // For the cases of a table: the machine as SetUp leaves it.
     void FreshMachine() { PurgerTest::SetUp(); }
+
+    // What lies outside every title, where a wrong removal would land: a file at the drive
+    // root and one in the Windows folder, and in kOutside a file, a subfolder with a file and
+    // an empty folder.
+    static void MakeOutside() {
+        sim::MakeFile("C:\\precieux.txt", FILE_ATTRIBUTE_ARCHIVE, "racine");
+        sim::MakeFile("C:\\Windows\\win.ini", FILE_ATTRIBUTE_ARCHIVE, "[windows]");
+        sim::MakeFile(kOutside + "precieux.txt", FILE_ATTRIBUTE_ARCHIVE, "donnees");
+        sim::MakeFile(kOutside + "Sous\\aussi.txt");
+        sim::MakeDir(kOutside + "Vide");
+    }
 
     static void SetProgramFilesValue(const std::string &text) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", text);
@@ -97,8 +111,8 @@ class PurgerTest : public SimTest {
 
     // The pauses taken so far, all of which must be of 100 ms.
     static int Pauses() {
-        for (DWORD pause : sim::Sleeps()) {
-            EXPECT_EQ(pause, 100u);
+        for (size_t i = 0; i < sim::Sleeps().size(); ++i) {
+            EXPECT_EQ(sim::Sleeps()[i], 100u) << "pause " << i + 1;
         }
         return static_cast<int>(sim::Sleeps().size());
     }

@@ -1,5 +1,7 @@
 // What the engine must never do: follow or delete a link, act through a path that would not
 // fit, or delete through a base that failed.
+#include "purger/walks.h"
+
 #include "purger_test.h"
 
 #include <cstring>
@@ -8,13 +10,7 @@ namespace {
 
 class SafetyTest : public PurgerTest {
   protected:
-    // Folders and files elsewhere that a link points at; all must survive.
-    const std::string kOutside = "D:\\Donnees\\";
-    void MakeOutside() {
-        sim::MakeFile(kOutside + "precieux.txt");
-        sim::MakeFile(kOutside + "Sous\\aussi.txt");
-        sim::MakeDir(kOutside + "Vide");
-    }
+    // The folders and files elsewhere that a link points at all survive.
     void ExpectOutsideIntact() {
         EXPECT_EQ(
             sim::Tree(kOutside),
@@ -96,7 +92,7 @@ TEST_F(SafetyTest, ParentWalkRemovesNothingAtOrBelowALinkedParent) {
     const std::string link = kPrograms + "Lu Var\xE9no";
     sim::MakeLink(link, kOutside + "Vide");
     int count = 0;
-    PruneEmptyParents((link + "\\Orbe\\").c_str(), kProgramsBase, count);
+    PruneEmptyParents((link + "\\Orbe\\").c_str(), kProgramsBase, 0, count);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(sim::Exists(link));
     EXPECT_TRUE(sim::Exists(kOutside + "Vide\\Orbe"));

@@ -1,5 +1,8 @@
 // The engine's operations one by one: forced deletion, the folder test, the tree walk and the
 // parent walk, with their counts and pauses.
+#include "purger/forced_removal.h"
+#include "purger/walks.h"
+
 #include "purger_test.h"
 
 #include <cstring>
@@ -82,14 +85,27 @@ TEST_F(WalkTest, ForcedRemovalOfAFolderTakesOnlyAnEmptyOne) {
 }
 
 TEST_F(WalkTest, AnEntryCountsAsAFolderByItsBitOrWhenItsAttributesCannotBeRead) {
-    sim::MakeDir("C:\\T\\dossier");
-    sim::MakeFile("C:\\T\\fichier.txt");
-    sim::MakeFile("C:\\T\\cache.txt");
-    sim::MakeAttributesUnreadable("C:\\T\\cache.txt");
-    EXPECT_TRUE(IsFolder("C:\\T\\dossier"));
-    EXPECT_FALSE(IsFolder("C:\\T\\fichier.txt"));
-    EXPECT_TRUE(IsFolder("C:\\T\\cache.txt"));
-    EXPECT_TRUE(IsFolder("C:\\T\\absent"));
+    // On the 95 family, where no folder is held, every entry taken for a folder is searched.
+    UseWindows95Family();
+    const std::string root = "C:\\T\\";
+    sim::MakeFile(root + "dossier\\f.txt");
+    sim::MakeFile(root + "fichier.txt");
+    sim::MakeFile(root + "cache.txt");
+    sim::MakeAttributesUnreadable(root + "cache.txt");
+    sim::MakeFile(root + "parti.txt");
+    // Another program removes an entry after the listing gave it, before it is looked at.
+    sim::OnCall([](const sim::Call &call) {
+        if (call.name == "FindFirstFileA" && call.args == "\"C:\\T\\parti.txt\"") {
+            sim::RemoveEntry(u"C:\\T\\parti.txt");
+        }
+    });
+    EXPECT_EQ(DeleteTreeAt(root), 3);
+    EXPECT_EQ(Searches(), (std::vector<std::string>{root + "*.*", root + "cache.txt\\*.*",
+                                                    root + "dossier\\*.*"}));
+    EXPECT_EQ(PathsGivenTo("DeleteFileA"),
+              (std::vector<std::string>{root + "dossier\\f.txt", root + "fichier.txt"}));
+    EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"),
+              (std::vector<std::string>{root + "cache.txt\\", root + "dossier\\"}));
 }
 
 TEST_F(WalkTest, TreeWalkEmptiesTheFolderButLeavesItAndPausesOncePerSubfolder) {
@@ -192,7 +208,7 @@ TEST_F(WalkTest, ParentWalkClimbsToTheBaseAndPausesAfterEveryAttempt) {
         }
         int count = 0;
         PruneEmptyParents((kProgramFiles + "Lu Var\xE9no\\Telechargement\\orbe1\\").c_str(),
-                          kProgramFilesBase, count);
+                          kProgramFilesBase, 0, count);
         EXPECT_EQ(count, static_cast<int>(c.removed.size()));
         for (const std::string &folder : c.removed) {
             EXPECT_FALSE(sim::Exists(kProgramFiles + folder)) << folder;
@@ -206,7 +222,7 @@ TEST_F(WalkTest, ParentWalkStopsAtTheBaseComparedFoldingOnlyAscii) {
     // The path as the user's registry spells it in another case: the walk still stops at it.
     sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
     int count = 0;
-    PruneEmptyParents(("c:\\PROGRAM FILES\\" + kAccented + "Orbe\\").c_str(), kProgramFilesBase,
+    PruneEmptyParents(("c:\\PROGRAM FILES\\" + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0,
                       count);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(sim::Exists(kProgramFiles));
@@ -223,7 +239,7 @@ TEST_F(WalkTest, ParentWalkStopsWhereTheBaseDiffersInAnAccentedLetter) {
     SetProgramFilesValue(base);
     sim::MakeDir(base + "\\" + kAccented + "Orbe\\");
     int count = 0;
-    PruneEmptyParents((other + kAccented + "Orbe\\").c_str(), kProgramFilesBase, count);
+    PruneEmptyParents((other + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0, count);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
     EXPECT_TRUE(sim::Exists(base + "\\" + kAccented + "Orbe\\"));
@@ -256,7 +272,7 @@ TEST_F(WalkTest, ParentWalkNeverRemovesTheBaseOrADriveRoot) {
         SetProgramFilesValue(c.baseValue);
         sim::MakeDir(c.folder);
         int count = 0;
-        PruneEmptyParents(c.folder.c_str(), kProgramFilesBase, count);
+        PruneEmptyParents(c.folder.c_str(), kProgramFilesBase, 0, count);
         std::vector<std::string> attempted;
         for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
             if (attempted.empty() || attempted.back() != path) {
@@ -274,7 +290,7 @@ TEST_F(WalkTest, ParentWalkStopsAtTheProgramsBaseWhenAskedFor) {
     sim::MakeDir(group);
     sim::MakeDir(kProgramFiles + kAccented);
     int count = 0;
-    PruneEmptyParents(group.c_str(), kProgramsBase, count);
+    PruneEmptyParents(group.c_str(), kProgramsBase, 0, count);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(sim::Exists(kPrograms));
     EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented)) << "not below this base";
@@ -300,7 +316,8 @@ TEST_F(WalkTest, ParentWalkWithoutItsBaseRemovesNothing) {
         }
         sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
         int count = 0;
-        PruneEmptyParents((kProgramFiles + kAccented + "Orbe\\").c_str(), kProgramFilesBase, count);
+        PruneEmptyParents((kProgramFiles + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0,
+                          count);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
         EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented + "Orbe\\"));

@@ -34,6 +34,10 @@ const int kFirstRowLine = 4;
 
 const char kQuestion[] = "D\xE9sinstaller ?";
 
+std::string remover_result(int count) {
+    return std::to_string(count) + " composant(s) d\xE9sinstall\xE9(s).";
+}
+
 using Step = std::function<void(HWND)>;
 
 class RemoverWindowTest : public PurgerTest {
@@ -280,6 +284,190 @@ TEST_F(RemoverWindowTest, DialogThatCannotBeCreatedEndsTheProgramAtOnce) {
     EXPECT_NE(kNoWindowExitCode, 0);
     for (const char *call : {"LoadIconA", "ShowWindow", "GetMessageA"}) {
         EXPECT_EQ(sim::CountCalls(call), 0) << call;
+    }
+}
+
+// Each step of Run that presses the button on the first row's line, then one that closes.
+std::vector<Step> RemoveFirstRowAndClose() {
+    return {[](HWND dialog) {
+                SendDlgItemMessageA(dialog, IDC_PRODUCTS, LB_SETCURSEL, kFirstRowLine, 0);
+                sim::PostCommand(dialog, IDC_REMOVE);
+            },
+            [](HWND dialog) { sim::PostClose(dialog); }};
+}
+
+TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepTheirTime) {
+    const int kSubfolders = 40;
+    auto install = [] {
+        InstallFirstRow();
+        for (int i = 0; i < kSubfolders; ++i) {
+            sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
+        }
+    };
+    // The same removal with the engine sleeping through its pauses.
+    install();
+    const int count = UninstallProduct(0);
+    const int pauses = Pauses();
+    ASSERT_EQ(pauses, kSubfolders + 5);
+    const DWORD length = static_cast<DWORD>(pauses) * kPauseMilliseconds;
+
+    FreshMachine();
+    sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+    install();
+    // Another process asks every 250 ms whether the window answers; other windows uncover it.
+    for (DWORD at = 0; at < length; at += 250) {
+        sim::SendFromElsewhereAt(at, WM_NULL);
+    }
+    const std::vector<DWORD> uncovered = {30, 1250, length - 50};
+    for (DWORD at : uncovered) {
+        sim::UncoverAt(at);
+    }
+    sim::ScriptMessageBoxAnswer(IDYES);
+    static DWORD endedAt;
+    std::vector<Step> steps = RemoveFirstRowAndClose();
+    steps.back() = [](HWND dialog) {
+        endedAt = sim::Now();
+        Close(dialog);
+    };
+    Run(steps);
+    ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+    EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(count));
+    // Every pause, and only pauses, took the time: as many and as long as the engine's own.
+    EXPECT_TRUE(sim::Sleeps().empty());
+    EXPECT_EQ(endedAt, length);
+    ASSERT_EQ(sim::SentFromElsewhere().size(), (length + 249) / 250);
+    for (const sim::SentMessage &ping : sim::SentFromElsewhere()) {
+        EXPECT_LE(ping.answered - ping.sent, kPauseMilliseconds) << "sent at " << ping.sent;
+    }
+    ASSERT_EQ(sim::Paints().size(), uncovered.size());
+    for (size_t i = 0; i < uncovered.size(); ++i) {
+        EXPECT_LE(sim::Paints()[i] - uncovered[i], kPauseMilliseconds) << uncovered[i];
+    }
+}
+
+TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
+    InstallFirstRow();
+    sim::ScriptMessageBoxAnswer(IDYES);
+    static bool acted;
+    acted = false;
+    // While the engine works, the person presses keys and clicks, and another program asks the
+    // window to close and to remove again.
+    sim::OnCall([](const sim::Call &call) {
+        HWND dialog = sim::LastDialog();
+        if (acted || call.name != "RemoveDirectoryA") {
+            return;
+        }
+        acted = true;
+        EXPECT_FALSE(sim::IsEnabled(dialog));
+        EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32514));
+        for (int over : {0, IDC_PRODUCTS, IDC_REMOVE}) {
+            sim::HoverOver(dialog, over);
+            EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32514)) << over;
+        }
+        for (WPARAM key : {VK_SPACE, VK_RETURN, VK_ESCAPE}) {
+            sim::PostKey(GetDlgItem(dialog, IDC_REMOVE), key);
+        }
+        sim::PostClick(dialog, IDC_REMOVE);
+        sim::PostClose(dialog);
+        sim::PostCommand(dialog, IDC_REMOVE);
+    });
+    Run({[](HWND dialog) {
+             Select(dialog, kFirstRowLine);
+             Press(dialog);
+         },
+         [](HWND dialog) {
+             EXPECT_TRUE(sim::IsEnabled(dialog));
+             EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
+             sim::HoverOver(dialog, IDC_PRODUCTS);
+             EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
+             Close(dialog);
+         }});
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(sim::InputDelivered(), std::vector<UINT>())
+        << "the keys and the click reached a window";
+    // No second question, and the result box waited for its own answer.
+    ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+    const sim::MessageBoxCall &result = sim::MessageBoxes()[1];
+    EXPECT_EQ(result.text, remover_result(15));
+    EXPECT_TRUE(result.ownerEnabled);
+    EXPECT_FALSE(result.closedByQueuedKey);
+}
+
+TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
+    const std::string folder = InstallFolder(0);
+    const std::string deep = "C:\\" + std::string(96, 'B') + "\\" + std::string(99, 'C') + "\\";
+    const std::string deepFile = deep + kAccented + kBeginner + "\\orbe.exe";
+    // Of the fifteen, an entry that stays keeps its folder and the publisher folder above it.
+    struct {
+        const char *name;
+        std::function<void()> plant;
+        int count;
+        std::string shown; // empty: nothing stayed
+    } cases[] = {
+        {"complete", [] { InstallFirstRow(); }, 15, ""},
+        {"nothing there", [] {}, 0, ""},
+        {"publisher folders kept by another title",
+         [] {
+             InstallFirstRow();
+             sim::MakeFile(InstallFolder(2) + "courrier.exe");
+         },
+         14, ""},
+        {"in use",
+         [&] {
+             InstallFirstRow();
+             sim::RefuseDeletion(folder + "orbe.exe");
+         },
+         12, folder + "orbe.exe"},
+        {"refused",
+         [&] {
+             InstallFirstRow();
+             sim::MakeAttributesUnreadable(folder + "Cours");
+         },
+         10, folder + "Cours"},
+        {"name that may not be used",
+         [&] {
+             InstallFirstRow();
+             sim::MakeFile(folder + "con.txt");
+         },
+         13, folder + "con.txt"},
+        {"link left in place",
+         [&] {
+             InstallFirstRow();
+             MakeOutside();
+             sim::MakeLink(folder + "Partage", kOutside);
+         },
+         13, folder + "Partage"},
+        {"path too long",
+         [&] {
+             InstallFirstRow();
+             sim::MakeFile(folder + std::string(240, 'x'));
+         },
+         13, folder.substr(0, 34) + "..." + std::string(35, 'x')},
+        {"path too long for the box",
+         [&] {
+             SetProgramFilesValue(deep);
+             sim::MakeFile(deepFile);
+             sim::RefuseDeletion(deepFile);
+         },
+         0, deepFile.substr(0, 34) + "..." + deepFile.substr(deepFile.size() - 35)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        c.plant();
+        sim::ScriptMessageBoxAnswer(IDYES);
+        Run(RemoveFirstRowAndClose());
+        ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+        std::string expected = remover_result(c.count);
+        if (!c.shown.empty()) {
+            expected += "\n\nCertains \xE9l\xE9ments n'ont pas pu \xEAtre supprim\xE9s, dont :\n" +
+                        c.shown +
+                        "\n\nFermez les programmes qui l'utilisent, puis d\xE9sinstallez \xE0 "
+                        "nouveau.";
+        }
+        ExpectBox(1, expected, "Confirmation", 0x30);
+        EXPECT_LT(expected.size(), static_cast<size_t>(MAX_PATH));
     }
 }
 

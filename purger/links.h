@@ -1,0 +1,13 @@
+// Links in the file system: which systems have them, and how an entry shows that it is one.
+#pragma once
+
+#include "platform/win32.h"
+
+// The NT family has links, folder handles and registry links; the 95 family and Win32s have
+// none of them.
+bool IsNtFamily();
+
+// True for a junction, symbolic link or mount point: an entry the engine never descends into
+// and never deletes. An entry whose attributes cannot be read is not taken for one. Asked
+// with a folder's trailing backslash, a link answers for its target.
+bool IsLink(const char *path);

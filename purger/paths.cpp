@@ -1,0 +1,60 @@
+// What every piece of the remover's engine stands on: the path built in a MAX_PATH buffer with
+// its running length, the one ASCII fold, and the pause.
+#include "purger/paths.h"
+
+#include "common/text.h"
+
+namespace {
+
+// How the removal under way waits, set for the length of one removal.
+WaitProcedure removalWait = nullptr;
+
+void Wait(DWORD milliseconds) {
+    if (removalWait != nullptr) {
+        removalWait(milliseconds);
+    } else if (milliseconds != 0) {
+        Sleep(milliseconds);
+    }
+}
+
+} // namespace
+
+bool AppendIfFits(char *buffer, int &length, const char *text) {
+    if (length + lstrlenA(text) > kMaxPathLength) {
+        return false;
+    }
+    length += AppendText(buffer + length, text);
+    return true;
+}
+
+int CopyWithoutTrailingBackslash(char *destination, const char *path) {
+    int length = AppendText(destination, path);
+    if (length > 0 && destination[length - 1] == '\\') {
+        CutBack(destination, --length);
+    }
+    return length;
+}
+
+bool SameTextFoldingAscii(const char *a, const char *b, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+        if (a[i] == '\0') {
+            return true;
+        }
+    }
+    return true;
+}
+
+void WaitWith(WaitProcedure wait) {
+    removalWait = wait;
+}
+
+void Pause() {
+    Wait(kPauseMilliseconds);
+}
+
+void Breathe() {
+    Wait(0);
+}

@@ -1,0 +1,37 @@
+// What stayed of a removal: the note of the first of the title's own entries that could not be
+// removed, and a text shortened in its middle to fit.
+#pragma once
+
+#include "platform/win32.h"
+
+// Why the first of the title's own entries stayed.
+enum StayReason {
+    kNothingStayed,
+    kRemovalRefused, // in use, refused, or reported removed and still there
+    kNameNotUsable,  // no plain name reaches it
+    kLinkLeft,       // a link, left in place with its target
+    kPathTooLong,    // its path, or the paths of its entries, would not fit
+};
+
+// The first of the title's own files, folders and shortcut that the removal found and could
+// not remove, and why; its path names the entry (a folder without a trailing backslash), and
+// one longer than a path may be is kept with "..." in its middle.
+// Folders of the publisher that stay because another title lives there are not the title's.
+struct WhatStayed {
+    StayReason reason;
+    char path[MAX_PATH];
+};
+
+// Notes go to the record from now on (cleared first), or nowhere with null.
+void KeepNoteIn(WhatStayed *stayed);
+
+// Only the first note of a removal is kept. An entry that the walk lists and leaves in place:
+// its folder's path and its listed name, which together may be longer than a path may be.
+void NoteLeftInPlace(const char *folder, const char *name, StayReason reason);
+// An entry whose removal failed (a folder's path with its trailing backslash), noted without
+// that backslash, and only when it is still there.
+void NoteIfStillThere(const char *path, StayReason reason);
+
+// Writes head and then tail as one text of at most limit characters and its terminator; a
+// longer text keeps its start and its end around "...". limit is at least 5.
+void CopyShortened(char *destination, int limit, const char *head, const char *tail);

@@ -1,0 +1,203 @@
+// What a removal notes of what stayed: the first of the title's own entries that could not be
+// removed, why, and its path; and how the removal waits.
+#include "purger/what_stayed.h"
+
+#include "purger_test.h"
+
+#include <functional>
+
+namespace {
+
+class WhatStayedTest : public PurgerTest {
+  protected:
+    static void NoWait(DWORD) {}
+
+    static WhatStayed Remove(int row) {
+        WhatStayed stayed;
+        stayed.reason = kPathTooLong; // overwritten: every removal starts its note afresh
+        UninstallProduct(row, NoWait, &stayed);
+        return stayed;
+    }
+};
+
+// A base of the given length, a real folder whose name pads it out.
+std::string BaseOfLength(int length) {
+    return "C:\\" + std::string(static_cast<size_t>(length - 4), 'B') + "\\";
+}
+
+TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
+    const std::string folder = InstallFolder(0);
+    // In an install folder of 124 characters below a base of 100: an entry name of 140 makes a
+    // path of 264; a folder name of 132 leaves no room for its entries' paths.
+    const std::string deepFolder = BaseOfLength(100) + kAccented + kBeginner + "\\";
+    const std::string longName = std::string(70, 'a') + std::string(70, 'z');
+    const std::string longPath = deepFolder + longName;
+    struct {
+        const char *name;
+        std::function<void()> plant;
+        StayReason reason;
+        std::string path;
+    } cases[] = {
+        {"file in use", [&] { sim::RefuseDeletion(folder + "orbe.exe"); }, kRemovalRefused,
+         folder + "orbe.exe"},
+        {"file reported removed that stays",
+         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kRemovalRefused,
+         folder + "Cours\\lecon2.dat"},
+        // Taken for a folder that refuses to be opened.
+        {"entry that refuses access", [&] { sim::MakeAttributesUnreadable(folder + "orbe.hlp"); },
+         kRemovalRefused, folder + "orbe.hlp"},
+        {"subfolder reported removed that stays",
+         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours"); }, kRemovalRefused,
+         folder + "Cours"},
+        {"install folder reported removed that stays",
+         [&] { sim::ReportRemovalWithoutRemoving(folder.substr(0, folder.size() - 1)); },
+         kRemovalRefused, folder.substr(0, folder.size() - 1)},
+        {"name that is a device", [&] { sim::MakeFile(folder + "aux.txt"); }, kNameNotUsable,
+         folder + "aux.txt"},
+        {"link inside",
+         [&] {
+             MakeOutside();
+             sim::MakeLink(folder + "Jonction", kOutside);
+         },
+         kLinkLeft, folder + "Jonction"},
+        {"install folder that is a link",
+         [&] {
+             sim::RemoveEntry(sim::Widen(folder.substr(0, folder.size() - 1)));
+             MakeOutside();
+             sim::MakeLink(folder.substr(0, folder.size() - 1), kOutside);
+         },
+         kLinkLeft, folder.substr(0, folder.size() - 1)},
+        {"shortcut that is a link",
+         [&] {
+             sim::RemoveEntry(sim::Widen(ShortcutPath(0)));
+             MakeOutside();
+             sim::MakeLink(ShortcutPath(0), kOutside + "precieux.txt");
+         },
+         kLinkLeft, ShortcutPath(0)},
+        {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kRemovalRefused,
+         ShortcutPath(0)},
+        {"entry whose path would not fit",
+         [&] {
+             SetProgramFilesValue(BaseOfLength(100));
+             sim::MakeFile(longPath);
+         },
+         kPathTooLong, longPath.substr(0, 128) + "..." + longPath.substr(longPath.size() - 128)},
+        {"folder whose entries' paths would not fit",
+         [&] {
+             SetProgramFilesValue(BaseOfLength(100));
+             sim::MakeFile(deepFolder + std::string(132, 'd') + "\\f.txt");
+         },
+         kPathTooLong, deepFolder + std::string(132, 'd')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachine();
+        InstallFirstRow();
+        c.plant();
+        WhatStayed stayed = Remove(0);
+        EXPECT_EQ(stayed.reason, c.reason);
+        EXPECT_EQ(std::string(stayed.path), c.path);
+    }
+}
+
+TEST_F(WhatStayedTest, NothingIsNotedWhenOnlyWhatIsNotTheTitlesStays) {
+    struct {
+        const char *name;
+        int row;
+        std::function<void()> plant;
+    } cases[] = {
+        {"everything went", 0, [] { InstallFirstRow(); }},
+        {"nothing was installed", 0, [] {}},
+        {"publisher folders kept by another title", 0,
+         [] {
+             InstallFirstRow();
+             sim::MakeFile(InstallFolder(2) + "courrier.exe");
+             sim::MakeFile(kPrograms + kAccented + "Le Courrier et la Toile\\Courrier.lnk");
+         }},
+        {"download folder kept by another download title", 1,
+         [] {
+             sim::MakeFile(InstallFolder(1) + "orbe.exe");
+             sim::MakeFile(InstallFolder(3) + "courrier.exe");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachine();
+        c.plant();
+        WhatStayed stayed = Remove(c.row);
+        EXPECT_EQ(stayed.reason, kNothingStayed);
+        EXPECT_EQ(std::string(stayed.path), "");
+    }
+}
+
+TEST_F(WhatStayedTest, OnlyTheFirstIsKept) {
+    InstallFirstRow();
+    sim::RefuseDeletion(InstallFolder(0) + "Cours\\lecon1.dat");
+    sim::RefuseDeletion(ShortcutPath(0));
+    WhatStayed stayed = Remove(0);
+    EXPECT_EQ(std::string(stayed.path), InstallFolder(0) + "Cours\\lecon1.dat");
+    // A removal that keeps no note asks nothing more than before.
+    FreshMachine();
+    InstallFirstRow();
+    sim::RefuseDeletion(InstallFolder(0) + "Cours\\lecon1.dat");
+    UninstallProduct(0);
+    int plain = sim::CountCalls("GetFileAttributesA");
+    FreshMachine();
+    InstallFirstRow();
+    sim::RefuseDeletion(InstallFolder(0) + "Cours\\lecon1.dat");
+    Remove(0);
+    EXPECT_GT(sim::CountCalls("GetFileAttributesA"), plain) << "the note asks whether it stayed";
+}
+
+TEST_F(WhatStayedTest, WaitsKeepThePausesAndComeBetweenEntries) {
+    // The same title twice: with Sleep, and with a wait that records what it is asked.
+    InstallFirstRow();
+    sim::MakeFile(InstallFolder(0) + "Images\\a.bmp");
+    sim::MakeFile(InstallFolder(0) + "Images\\b.bmp");
+    int count = UninstallProduct(0);
+    const std::vector<DWORD> sleeps = sim::Sleeps();
+    ASSERT_EQ(Pauses(), 6);
+    FreshMachine();
+    InstallFirstRow();
+    sim::MakeFile(InstallFolder(0) + "Images\\a.bmp");
+    sim::MakeFile(InstallFolder(0) + "Images\\b.bmp");
+    static std::vector<DWORD> waits;
+    waits.clear();
+    WhatStayed stayed;
+    EXPECT_EQ(UninstallProduct(
+                  0, [](DWORD milliseconds) { waits.push_back(milliseconds); }, &stayed),
+              count);
+    EXPECT_TRUE(sim::Sleeps().empty());
+    std::vector<DWORD> pauses, moments;
+    for (DWORD wait : waits) {
+        (wait == 0 ? moments : pauses).push_back(wait);
+    }
+    EXPECT_EQ(pauses, sleeps);
+    // One moment for each entry the tree walks list, "." and ".." among them: the install
+    // folder's seven, four in each of its subfolders, four in the group.
+    EXPECT_EQ(moments.size(), 7u + 4 + 4 + 4);
+}
+
+TEST(CopyShortened, KeepsTheStartAndTheEndAroundAnEllipsis) {
+    struct {
+        const char *head;
+        const char *tail;
+        int limit;
+        const char *shown;
+    } cases[] = {
+        {"C:\\abc\\", "def.txt", 14, "C:\\abc\\def.txt"},
+        {"C:\\abc\\", "def.txt", 13, "C:\\ab...f.txt"},
+        {"C:\\abc\\", "def.txt", 5, "C...t"},
+        {"0123456789", "", 9, "012...789"},
+        {"", "0123456789", 8, "01...789"},
+        {"01234", "56789", 9, "012...789"},
+        {"", "", 5, ""},
+    };
+    for (const auto &c : cases) {
+        char shown[MAX_PATH];
+        CopyShortened(shown, c.limit, c.head, c.tail);
+        EXPECT_EQ(std::string(shown), c.shown) << c.head << c.tail << " in " << c.limit;
+    }
+}
+
+} // namespace
