@@ -21,17 +21,22 @@ set(SYSPROBE_SOURCES
 # The remover's engine: everything of the remover but its window, as the benchmark and the
 # Wine worlds run it.
 set(PURGER_ENGINE_SOURCES
+    purger/base_folders.cpp
     purger/catalogue.cpp
     purger/engine.cpp
     purger/entry_names.cpp
     purger/folder_holds.cpp
     purger/forced_removal.cpp
+    purger/links.cpp
+    purger/paths.cpp
     purger/title_keys.cpp
-    purger/walks.cpp)
+    purger/walks.cpp
+    purger/what_stayed.cpp)
 
 # The remover's window.
 set(PURGER_WINDOW_SOURCES
-    purger/window.cpp)
+    purger/window.cpp
+    purger/window_wait.cpp)
 
 # The real platform under the programs: the entry point, the few runtime pieces the compiler
 # calls, the machine helpers.
