@@ -317,8 +317,8 @@ namespace {
 
 // Logs the call; the error FailCall scripted for it is answered where the system would fail.
 LONG Enter(const char *name, const std::string &args, HKEY hive, const std::string &path,
-           const std::string &second = std::string()) {
-    return static_cast<LONG>(EnterCall({name, args, KeyName(hive, path), second}));
+           const std::string &second = std::string(), std::vector<DWORD> numbers = {}) {
+    return static_cast<LONG>(EnterCall({name, args, KeyName(hive, path), second, numbers}));
 }
 
 } // namespace
@@ -331,7 +331,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
     LONG failure =
         Enter("RegOpenKeyExA",
               KeyName(hive, path) + " " + (options != 0 ? Hex(options) + " " : "") + Hex(access),
-              hive, path);
+              hive, path, "", {options, static_cast<DWORD>(access)});
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }

@@ -536,13 +536,7 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
         }
         if (call.name == "RegOpenKeyExA" || call.name == "RegDeleteKeyA" ||
             call.name == "RegDeleteKeyExA") {
-            // The key's path, without the options and access that follow it.
-            std::string key = call.args;
-            for (size_t cut = key.rfind(" 0x"); cut != std::string::npos && cut > 0;
-                 cut = key.rfind(" 0x")) {
-                key = key.substr(0, cut);
-            }
-            if (!allowedKey(FoldAnsi(key), call.name != "RegOpenKeyExA")) {
+            if (!allowedKey(FoldAnsi(call.path), call.name != "RegOpenKeyExA")) {
                 broken.push_back("handed a key outside the title's: " + call.name + " " +
                                  call.args);
             }
@@ -550,36 +544,41 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
         }
         bool fileCall = call.name.find("File") != std::string::npos ||
                         call.name.find("Directory") != std::string::npos;
-        if (!fileCall || call.args.empty() || call.args[0] != '"') {
+        if (!fileCall) {
             continue;
         }
-        std::string path = call.args.substr(1, call.args.find('"', 1) - 1);
-        if (call.name.compare(0, 9, "FindFirst") == 0) {
-            size_t cut = path.find_last_of("\\/");
-            path = cut == std::string::npos ? path : path.substr(0, cut + 1);
-        }
-        bool device = false;
-        std::string normal = NormalPath(path, &device);
-        bool change = kChanging.count(call.name) != 0;
-        bool allowed = !device && static_cast<int>(path.size()) <= kLimit;
-        if (allowed) {
-            allowed = false;
-            for (const std::string &own : expect.ownFolders) {
-                allowed = allowed || StartsWithFolder(normal, own);
+        // A move names two paths, and both must be the title's.
+        for (std::string path : {call.path, call.second}) {
+            if (path.empty()) {
+                continue;
             }
-            for (const std::string &own : expect.ownParents) {
-                allowed = allowed || normal == own || normal + "\\" == own;
+            if (call.name.compare(0, 9, "FindFirst") == 0) {
+                size_t cut = path.find_last_of("\\/");
+                path = cut == std::string::npos ? path : path.substr(0, cut + 1);
             }
-            for (const std::string &own : expect.ownFiles) {
-                allowed = allowed || normal == own;
+            bool device = false;
+            std::string normal = NormalPath(path, &device);
+            bool change = kChanging.count(call.name) != 0;
+            bool allowed = !device && static_cast<int>(path.size()) <= kLimit;
+            if (allowed) {
+                allowed = false;
+                for (const std::string &own : expect.ownFolders) {
+                    allowed = allowed || StartsWithFolder(normal, own);
+                }
+                for (const std::string &own : expect.ownParents) {
+                    allowed = allowed || normal == own || normal + "\\" == own;
+                }
+                for (const std::string &own : expect.ownFiles) {
+                    allowed = allowed || normal == own;
+                }
+                for (const std::string &base : expect.bases) {
+                    allowed = allowed || (!change && (normal == base || normal + "\\" == base));
+                }
             }
-            for (const std::string &base : expect.bases) {
-                allowed = allowed || (!change && (normal == base || normal + "\\" == base));
+            if (!allowed) {
+                broken.push_back("handed a path outside the title's folders: " + call.name + " " +
+                                 call.args);
             }
-        }
-        if (!allowed) {
-            broken.push_back("handed a path outside the title's folders: " + call.name + " " +
-                             call.args);
         }
     }
     return broken;

@@ -52,6 +52,7 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
 // The call log against the paths the title owns.
 struct LoggedCall {
     std::string name, args;
+    std::string path, second; // the paths or keys it names (a key as "HKLM\\...")
 };
 std::vector<std::string> CheckCalls(const Expectation &expect,
                                     const std::vector<LoggedCall> &calls);

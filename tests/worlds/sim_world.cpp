@@ -195,7 +195,7 @@ std::vector<std::string> RunWorld(const World &world) {
     pendingProgramFiles.reset();
     std::vector<LoggedCall> calls;
     for (const sim::Call &call : sim::Calls()) {
-        calls.push_back({call.name, call.args});
+        calls.push_back({call.name, call.args, call.path, call.second});
     }
     std::vector<DWORD> sleeps = sim::Sleeps();
     int openSearches = sim::OpenFindHandles();

@@ -123,7 +123,7 @@ TEST(Oracle, CatchesCallsOutsideTheTitlesFolders) {
     };
     for (const auto &c : cases) {
         std::vector<std::string> broken =
-            worlds::CheckCalls(expect, {{c.name, "\"" + c.path + "\""}});
+            worlds::CheckCalls(expect, {{c.name, "\"" + c.path + "\"", c.path, ""}});
         EXPECT_EQ(broken.empty(), c.allowed) << c.name << " " << c.path;
     }
 }

@@ -114,14 +114,7 @@ class PurgerTest : public SimTest {
         return searches;
     }
 
-    // The paths that a call of this function was given, in order.
     static std::vector<std::string> PathsGivenTo(const std::string &function) {
-        std::vector<std::string> paths;
-        for (const sim::Call &call : sim::Calls()) {
-            if (call.name == function) {
-                paths.push_back(call.args.substr(1, call.args.find('"', 1) - 1));
-            }
-        }
-        return paths;
+        return sim::PathsGivenTo(function);
     }
 };
