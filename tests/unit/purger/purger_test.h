@@ -7,6 +7,7 @@
 
 #include "sim_test.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,19 @@ const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\
 // Something that belongs to no title and must survive every removal.
 const std::string kBystander = "C:\\Program Files\\Other\\keep.txt";
 
+// The platform whose answers the suite runs under: Wine's unless SIM_PLATFORM says "windows"
+// (the test command runs the suite once under each).
+inline sim::Platform ChosenPlatform() {
+    const char *chosen = std::getenv("SIM_PLATFORM");
+    return chosen != nullptr && std::string(chosen) == "windows" ? sim::Platform::kWindows
+                                                                 : sim::Platform::kWine;
+}
+
 class PurgerTest : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
+        sim::SetPlatform(ChosenPlatform());
         LoadProductCatalogue();
         SetProgramFilesValue(kProgramFilesValue);
         SetProgramsValue(kProgramsValue);
