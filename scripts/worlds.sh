@@ -2,10 +2,16 @@
 # The long runs of generated worlds (not part of the tests): the remover's promises checked on
 # 100,000 worlds over the simulation, in parallel, or on hundreds of worlds under Wine.
 #
-#   bash scripts/worlds.sh [--worlds N] [--seed S] [--classes LIST]        over the simulation
-#   bash scripts/worlds.sh --wine [--worlds N] [--seed S] [--classes LIST] under Wine
+#   bash scripts/worlds.sh [--worlds N] [--seed S] [--classes LIST]
+#       over the simulation, with Wine's answers where Wine and Windows differ
+#   bash scripts/worlds.sh --windows [--worlds N] [--seed S] [--classes LIST]
+#       over the simulation, with Windows' answers
+#   bash scripts/worlds.sh --wine [--worlds N] [--seed S] [--classes LIST]
+#       on real files under Wine
 #
-# LIST: "handled" (the default, or WORLDS_CLASSES), "all", or class names with commas
+# Under Windows' answers one world in four meets a volume without short names and one in four
+# POSIX-style deletion. LIST: "handled" (the default, or WORLDS_CLASSES: under Wine every class
+# but filelinksasfiles, under Windows every class), "all", or class names with commas
 # (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,filelinksasfiles,
 # ownlinks,bases,basechange,subkeys,reglinks,falseremovals,swaps). Prints each kind of broken
 # promise with its seed and the world shrunk, then how many worlds held; exits 1 when any broke
@@ -14,16 +20,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 wine=0
+windows=""
 worlds=""
 seed=1
 classes="${WORLDS_CLASSES:-handled}"
 while [ $# -gt 0 ]; do
   case "$1" in
     --wine) wine=1 ;;
+    --windows) windows="--windows" ;;
     --worlds) worlds="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --classes) classes="$2"; shift ;;
-    *) echo "usage: worlds.sh [--wine] [--worlds N] [--seed S] [--classes LIST]" >&2; exit 2 ;;
+    *) echo "usage: worlds.sh [--wine | --windows] [--worlds N] [--seed S] [--classes LIST]" >&2
+       exit 2 ;;
   esac
   shift
 done
@@ -33,6 +42,10 @@ bash scripts/setup.sh
 cmake --preset native >/dev/null
 cmake --build --preset native -j"$jobs" --target worlds_run >/dev/null
 
+if [ "$wine" -eq 1 ] && [ -n "$windows" ]; then
+  echo "worlds: --wine and --windows exclude each other" >&2
+  exit 2
+fi
 if [ "$wine" -eq 1 ]; then
   cmake --preset win32 >/dev/null
   cmake --build --preset win32 -j"$jobs" --target worlds_engine >/dev/null
@@ -51,7 +64,7 @@ pids=()
 start=$seed
 for ((i = 0; i < shards; i++)); do
   size=$((worlds / shards + (i < worlds % shards ? 1 : 0)))
-  build/native/worlds_run --worlds "$size" --seed "$start" --classes "$classes" \
+  build/native/worlds_run $windows --worlds "$size" --seed "$start" --classes "$classes" \
     >"$out/$i.txt" 2>&1 &
   pids+=($!)
   start=$((start + size))
@@ -64,7 +77,7 @@ held=0
 total=0
 for ((i = 0; i < shards; i++)); do
   # Each shard's reports of broken promises, without its own summary.
-  sed -n '/^---- classes /q;p' "$out/$i.txt"
+  sed -n "/^---- [A-Za-z']* answers, classes /q;p" "$out/$i.txt"
   line=$(grep -E '^[0-9]+ worlds, [0-9]+ held' "$out/$i.txt" || true)
   if [ -z "$line" ]; then
     echo "worlds: shard $i gave no figures:" >&2
@@ -74,6 +87,6 @@ for ((i = 0; i < shards; i++)); do
   total=$((total + $(sed -E 's/^([0-9]+) worlds.*/\1/' <<<"$line")))
   held=$((held + $(sed -E 's/^[0-9]+ worlds, ([0-9]+) held.*/\1/' <<<"$line")))
 done
-echo "classes $classes, seeds $seed to $((seed + total - 1))"
+echo "${windows:+Windows' answers, }classes $classes, seeds $seed to $((seed + total - 1))"
 echo "$total worlds, $held held, $((total - held)) broke a promise"
 [ "$held" -eq "$total" ]

@@ -48,7 +48,10 @@ Snapshot Take() {
         if (!leaf.empty() && leaf[0] == u'.' && attributes != INVALID_FILE_ATTRIBUTES) {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
-        shot.entries[Fold(path)] = {path, attributes, ToUtf8(sim::LinkTarget(path))};
+        // Windows deletes a pending entry once its holder lets go; Wine shows it as it was.
+        bool pending =
+            sim::CurrentPlatform() == sim::Platform::kWindows && sim::DeletionPending(path);
+        shot.entries[Fold(path)] = {path, attributes, ToUtf8(sim::LinkTarget(path)), pending};
     }
 #else
     for (const std::string &listed : sim::Tree("C:\\")) {
@@ -108,8 +111,13 @@ Classes SimClasses() {
     return all;
 }
 
-void Materialise(const World &world) {
+void Materialise(const World &world, const Answers &answers) {
     sim::Reset();
+    if (answers.windows) {
+        sim::SetPlatform(sim::Platform::kWindows);
+        sim::SetShortNameCreation(u'C', answers.shortNames);
+        sim::UsePosixDeletion(answers.posixDeletion);
+    }
     LoadProductCatalogue();
     if (world.programFiles) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
@@ -133,7 +141,7 @@ void Materialise(const World &world) {
             sim::MakeFile(path, entry.attributes);
         } else {
 #ifdef WORLDS_SIM_UNICODE
-            // A link to a file, as Wine shows a Unix one: the file itself.
+            // A link to a file, as Wine shows a Unix one: the file itself (Windows: a link).
             if ((world.classes & kFileLinksAsFiles) != 0 && (entry.attributes & 0x10) == 0) {
                 sim::MakeFileLinkSeenAsFile(path, ForSim(entry.target));
                 continue;
@@ -177,9 +185,9 @@ void Materialise(const World &world) {
 #endif
 }
 
-std::vector<std::string> RunWorld(const World &world) {
-    Materialise(world);
-    Expectation expect = Expect(world);
+std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
+    Materialise(world, answers);
+    Expectation expect = Expect(world, answers);
     Snapshot before = Take();
     std::vector<std::string> broken;
     // The world must be laid out as the model has it, or nothing below means anything.

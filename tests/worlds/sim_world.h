@@ -19,10 +19,10 @@ const bool kSimHasUnicode = false;
 // The classes this simulation can lay out.
 Classes SimClasses();
 
-// Resets the simulation and lays the world out in it.
-void Materialise(const World &world);
+// Resets the simulation, chooses the platform's answers and lays the world out in it.
+void Materialise(const World &world, const Answers &answers = Answers());
 
 // Lays the world out, runs the engine on its row, and returns every broken promise.
-std::vector<std::string> RunWorld(const World &world);
+std::vector<std::string> RunWorld(const World &world, const Answers &answers = Answers());
 
 } // namespace worlds
