@@ -2,74 +2,87 @@
 // creation and removal, moves. Listing is in file_search.cpp, handles in file_handles.cpp.
 //
 // Where Wine and Windows answer differently, the platform a test chose (sim::SetPlatform, Wine
-// by default) decides. Wine's answers are pinned by the conformance cases named below (run under
-// Wine); Windows' follow the documentation named, and are checked on a Windows machine by the
-// cases in tests/conformance/windows_answers_test.cpp.
+// by default) decides. Each row: the rule; Wine's answer and the conformance case that pins it
+// under Wine; Windows' answer, the documentation it follows (titles as published), and the case
+// of tests/conformance/windows_answers_test.cpp that checks it against the simulation and on a
+// Windows machine.
 //
-// | rule                       | Wine, and the case that pins it   | Windows, and its source |
-// |----------------------------|-----------------------------------|---------------------------------|
-// | CreateFileA with           | opens the link's target: the      | opens the link itself: the |
-// | FILE_FLAG_OPEN_REPARSE_    | handle shows the target's         | handle shows FILE_ATTRIBUTE_ |
-// | POINT on a link            | attributes and file index         | REPARSE_POINT. "Symbolic Link
-// | |                            | (Links.FolderLinkListsAsReparse-  | Effects on File Systems | |
-// | PointAndOpensAsItsTarget)         | Functions" (CreateFile);        | | | |
-// FILE_FLAG_OPEN_REPARSE_POINT:   | |                            | | "CreateFile will attempt to |
-// |                            |                                   | open the reparse point" | |
-// RemoveDirectoryA on a      | acts on the target: an empty one  | removes the link, whatever the |
-// | folder link                | goes and the link dangles         | target holds.
-// "RemoveDirectoryA | |                            | (Links.RemovingALinkToAnEmpty-    | function
-// (fileapi.h)", Remarks  | |                            | FolderRemovesTheTarget)           | on
-// junctions                    | | a link to a file, listed   | a plain file with the target's    |
-// FILE_ATTRIBUTE_REPARSE_POINT,   | | and asked for attributes   | attributes, size and times; |
-// and the tag in dwReserved0      | |                            | dwReserved0 unwritten |
-// (symbolic link; a folder link   | |                            | (Links.FileLinkIsAPlainFile- |
-// is a junction, mount point).    | |                            | WhoseRemovalTakesTheTarget) |
-// "Reparse Point Tags"; "Symbolic | |                            | | Link Effects..." (GetFile- |
-// |                            |                                   | Attributes, FindFirstFile) |
-// | DeleteFileA on a file link | deletes the target, the link      | deletes the link. "DeleteFile
-// | |                            | dangles (same case); MoveFileA    | function", Symbolic link |
-// |                            | moves the target (Links.Renaming- | behavior: "the symbolic link
-// is | |                            | AFileLinkMovesTheTarget)          | deleted, not the target"
-// | | a link whose target is     | neither listed nor found: every   | listed and found as itself;
-// | | gone, or a loop            | call fails (Links.DanglingAnd-    | opens through it fail.
-// "Symbolic| |                            | LoopingLinksAreInvisible)         | Links: Programming
-// | |                            |                                   | Considerations" | | short
-// names                | every name that is not 8.3 gets   | NAME~N.EXT: six characters of   | | |
-// one that reaches its entry        | the name, "~" and a number,     | | |
-// (Names.ShortNamesReachTheir-      | three of the extension, upper   | | | Entry); this form: five
-// letters   | case. KB Q101601 "Converting    | |                            | and ~N | Filenames
-// from NTFS to FAT      | |                            |                                   | (8.3)
-// Convention". None on a    | |                            |                                   |
-// volume where creation is off    | |                            | | (SetShortNameCreation): WIN32_
-// | |                            |                                   | FIND_DATA
-// "cAlternateFileName   | |                            |                                   | is
-// empty"; NtfsDisable8dot3-    | |                            |                                   |
-// NameCreation, per volume        | | removal of an entry held   | reported done; the entry stays
-// | reported done; delete pending:  | | open elsewhere with        | with its attributes and
-// record,   | listed until the last handle    | | FILE_SHARE_DELETE          | and opens again,
-// until the        | closes, opens and attribute     | |                            | handle closes
-// (Removals.Success-  | queries fail ERROR_ACCESS_      | |                            |
-// IsReportedBeforeTheEntryGoes)     | DENIED. "DeleteFile function":  | | | | "marks a file for
-// deletion on   | |                            |                                   | close";
-// "RemoveDirectoryA       | |                            |                                   |
-// function" likewise. POSIX-style | |                            | | (UsePosixDeletion): gone from
-// | |                            |                                   | its folder at once. FILE_ |
-// |                            |                                   | DISPOSITION_INFORMATION_EX, |
-// |                            |                                   | "removed from the visible | |
-// |                                   | namespace"; RemoveDirectoryA,   | | | | "The use of POSIX
-// delete..."    | | removal that cannot happen | reported done, nothing happens    | fails with
-// ERROR_ACCESS_DENIED. | | (an immutable entry)       | (same case)                       |
-// "DeleteFile function": "If the  | |                            | | function fails, the return |
-// |                            |                                   | value is zero" | | a folder's
-// read-only bit   | cannot be set; a folder keeps     | set and kept; RemoveDirectoryA  | | |
-// hidden and system, a file always  | on such a folder fails with     | | | reads as archived
-// (Removals.Set-  | ERROR_ACCESS_DENIED. WIN32_     | |                            |
-// AttributesKeepsWhatThePlatform-   | FIND_DATA, FILE_ATTRIBUTE_      | | | Stores); a read-only
-// folder goes  | READONLY: "In the case of a     | |                            |
-// (Removals.ModeWithoutWriteBitIs-  | directory, applications cannot  | | | ReadOnly) | delete it".
-// A file keeps what   | |                            |                                   | is set;
-// none reads FILE_        | |                            |                                   |
-// ATTRIBUTE_NORMAL. "SetFile-     | |                            | | AttributesA function" |
+// clang-format off
+//
+// 1. CreateFileA with FILE_FLAG_OPEN_REPARSE_POINT on a link
+//    Wine     opens the target: the handle shows the target's attributes and file index.
+//             Links.FolderLinkListsAsReparsePointAndOpensAsItsTarget
+//    Windows  opens the link itself: the handle shows FILE_ATTRIBUTE_REPARSE_POINT.
+//             "Symbolic Link Effects on File Systems Functions" (CreateFile); "FILE_FLAG_OPEN_
+//             REPARSE_POINT": "CreateFile will attempt to open the reparse point".
+//             WindowsAnswers.LinkOpenedAsItselfShowsItsReparseBit
+// 2. RemoveDirectoryA on a folder link
+//    Wine     acts on the target: an empty one goes, and the link is left dangling.
+//             Links.RemovingALinkToAnEmptyFolderRemovesTheTarget
+//    Windows  removes the link, whatever the target holds.
+//             "RemoveDirectoryA function (fileapi.h)", Remarks: removes the specified link
+//             "regardless of whether the target directory is empty or not".
+//             WindowsAnswers.RemovingAFolderLinkRemovesTheLinkAlone
+// 3. A link to a file, listed and asked for its attributes
+//    Wine     a plain file with the target's attributes, size and times; dwReserved0 unwritten.
+//             Links.FileLinkIsAPlainFileWhoseRemovalTakesTheTarget
+//    Windows  FILE_ATTRIBUTE_REPARSE_POINT, and the tag in dwReserved0: IO_REPARSE_TAG_SYMLINK
+//             (a folder link here is a junction: IO_REPARSE_TAG_MOUNT_POINT).
+//             "Reparse Point Tags": "If the dwFileAttributes member includes the FILE_ATTRIBUTE_
+//             REPARSE_POINT attribute, then the dwReserved0 member specifies the reparse point";
+//             "Symbolic Link Effects on File Systems Functions" (FindFirstFile, GetFileAttributes).
+//             WindowsAnswers.FileLinkListsAsALinkAndGoesAlone
+// 4. DeleteFileA (and MoveFileA) on a link to a file
+//    Wine     deletes (moves) the target; the link is left dangling.
+//             Links.FileLinkIsAPlainFileWhoseRemovalTakesTheTarget,
+//             Links.RenamingAFileLinkMovesTheTarget
+//    Windows  deletes the link. "DeleteFile function", Symbolic link behavior: "the symbolic
+//             link is deleted, not the target". WindowsAnswers.FileLinkListsAsALinkAndGoesAlone
+// 5. A link whose target is gone, or that loops
+//    Wine     neither listed nor found: every call fails.
+//             Links.DanglingAndLoopingLinksAreInvisible
+//    Windows  listed and found as itself, removable; an open through it fails with
+//             ERROR_FILE_NOT_FOUND. "Symbolic Links: Programming Considerations": "Symbolic links
+//             can point to a non-existent target". WindowsAnswers.DanglingLinkIsStillItself
+// 6. Short names
+//    Wine     every entry whose name is not 8.3 has one that reaches it (here: five letters of
+//             the name, "~" and a number). Names.ShortNamesReachTheirEntry
+//    Windows  NAME~N.EXT: the name's first six characters (spaces and periods dropped, what may
+//             not stand in one as "_"), "~" and a number counting up, three of the extension,
+//             in upper case. KB Q101601, "Converting Filenames from NTFS to FAT (8.3)
+//             Convention". None at all on a volume where their creation is off
+//             (sim::SetShortNameCreation): "WIN32_FIND_DATA", cAlternateFileName: "Otherwise,
+//             cAlternateFileName is empty"; NtfsDisable8dot3NameCreation, per volume since
+//             Windows Server 2003 and Vista.
+//             WindowsAnswers.ShortNamesAreNumberedFromTheNameOrAbsent
+// 7. Removal of an entry that another handle holds open with FILE_SHARE_DELETE
+//    Wine     reported done; the entry stays with its attributes and record, and opens again,
+//             until that handle closes. Removals.SuccessIsReportedBeforeTheEntryGoes
+//    Windows  reported done, deletion pending: listed until the last handle closes, while
+//             opening it and asking its attributes fail with ERROR_ACCESS_DENIED. "DeleteFile
+//             function": "marks a file for deletion on close ... Subsequent calls to CreateFile
+//             to open the file fail with ERROR_ACCESS_DENIED"; "RemoveDirectoryA function": "marks
+//             a directory for deletion on close". As a second choice (sim::UsePosixDeletion), a
+//             POSIX-style removal takes the name away at once: "FILE_DISPOSITION_INFORMATION_EX
+//             structure": "the link is removed from the visible namespace"; "RemoveDirectoryA
+//             function": "The use of POSIX delete causes the directory to be deleted while
+//             handles remain open". WindowsAnswers.HeldFileIsPendingOrGoneAtOnce
+// 8. A removal that cannot happen (an immutable entry, or one in an immutable folder)
+//    Wine     reported done; nothing happens. Removals.SuccessIsReportedBeforeTheEntryGoes
+//    Windows  fails: ERROR_ACCESS_DENIED. "DeleteFile function": "If the function fails, the
+//             return value is zero".
+// 9. Attributes that SetFileAttributesA stores
+//    Wine     a folder keeps hidden and system, never read-only; a file always reads as
+//             archived. Removals.SetAttributesKeepsWhatThePlatformStores. A folder shows
+//             read-only only from its Unix mode (Removals.ModeWithoutWriteBitIsReadOnly), and
+//             the bit does not keep RemoveDirectoryA from taking it.
+//    Windows  a folder's read-only bit is kept, and RemoveDirectoryA fails on such a folder with
+//             ERROR_ACCESS_DENIED: "WIN32_FIND_DATA", FILE_ATTRIBUTE_READONLY: "In the case of a
+//             directory, applications cannot delete it". A file keeps what is set, and with
+//             nothing set reads FILE_ATTRIBUTE_NORMAL: "SetFileAttributesA function".
+//             WindowsAnswers.ReadOnlyFolderIsKeptUntilItsBitIsCleared
+//
+// clang-format on
 #include "platform/sim/file_system.h"
 
 namespace sim {
