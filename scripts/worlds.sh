@@ -77,7 +77,7 @@ held=0
 total=0
 for ((i = 0; i < shards; i++)); do
   # Each shard's reports of broken promises, without its own summary.
-  sed -n "/^---- [A-Za-z']* answers, classes /q;p" "$out/$i.txt"
+  sed -n '/^---- .* answers, classes /q;p' "$out/$i.txt"
   line=$(grep -E '^[0-9]+ worlds, [0-9]+ held' "$out/$i.txt" || true)
   if [ -z "$line" ]; then
     echo "worlds: shard $i gave no figures:" >&2
@@ -87,6 +87,8 @@ for ((i = 0; i < shards; i++)); do
   total=$((total + $(sed -E 's/^([0-9]+) worlds.*/\1/' <<<"$line")))
   held=$((held + $(sed -E 's/^[0-9]+ worlds, ([0-9]+) held.*/\1/' <<<"$line")))
 done
-echo "${windows:+Windows' answers, }classes $classes, seeds $seed to $((seed + total - 1))"
+answers="Wine's"
+[ -z "$windows" ] || answers="Windows'"
+echo "$answers answers, classes $classes, seeds $seed to $((seed + total - 1))"
 echo "$total worlds, $held held, $((total - held)) broke a promise"
 [ "$held" -eq "$total" ]

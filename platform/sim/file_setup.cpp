@@ -49,6 +49,16 @@ void Collect(Node *node, const std::u16string &path, std::vector<std::u16string>
     }
 }
 
+void CollectStates(Node *folder, const std::u16string &path, std::vector<EntryState> *out) {
+    for (Node *child : Ordered(folder)) {
+        std::u16string full = path + u"\\" + child->name;
+        out->push_back({full, child->attributes, child->linkTarget, child->deletePending});
+        if (child->IsFolder() && !child->IsLink()) {
+            CollectStates(child, full, out);
+        }
+    }
+}
+
 std::u16string Wide(const std::string &ansi) {
     return WidenAnsi(ansi);
 }
@@ -214,6 +224,14 @@ std::vector<std::u16string> AllEntries() {
     }
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+std::vector<EntryState> AllEntryStates() {
+    std::vector<EntryState> states;
+    for (auto &drive : drives) {
+        CollectStates(drive.second.get(), drive.second->name, &states);
+    }
+    return states;
 }
 
 void SetCurrentDirectory(const std::string &path) {

@@ -149,6 +149,15 @@ void UsePosixDeletion(bool on);
 std::vector<std::string> Tree(const std::string &root);
 std::vector<std::u16string> TreeW(const std::u16string &root);
 std::vector<std::u16string> AllEntries(); // every drive's
+// Every entry of every drive but the roots, in one pass: its path (no trailing backslash), its
+// own attributes, its link target, and whether its deletion is pending.
+struct EntryState {
+    std::u16string path;
+    DWORD attributes;
+    std::u16string linkTarget;
+    bool pending;
+};
+std::vector<EntryState> AllEntryStates();
 // What only the machine's owner can do, past every handle and attribute: rename an entry,
 // remove one (a link, not its target), make one immutable (its removal, and that of the entries
 // in it, is reported done and does not happen, as Wine reports it for such Unix entries).

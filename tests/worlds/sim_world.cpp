@@ -34,24 +34,17 @@ bool baseRewritten = false;
 Snapshot Take() {
     Snapshot shot;
 #ifdef WORLDS_SIM_UNICODE
-    for (const std::u16string &listed : sim::AllEntries()) {
-        Name path = listed;
-        if (path.size() > 3 && path.back() == u'\\') {
-            path.pop_back();
-        }
-        if (path.size() <= 3) {
-            continue; // a drive's root
-        }
+    // Windows deletes a pending entry once its holder lets go; Wine shows it as it was.
+    bool windows = sim::CurrentPlatform() == sim::Platform::kWindows;
+    for (const sim::EntryState &entry : sim::AllEntryStates()) {
         // As the platform reports them: a name that starts with a dot shows as hidden.
-        DWORD attributes = sim::Attributes(path);
-        Name leaf = path.substr(path.rfind(u'\\') + 1);
-        if (!leaf.empty() && leaf[0] == u'.' && attributes != INVALID_FILE_ATTRIBUTES) {
+        DWORD attributes = entry.attributes;
+        Name leaf = entry.path.substr(entry.path.rfind(u'\\') + 1);
+        if (!leaf.empty() && leaf[0] == u'.') {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
-        // Windows deletes a pending entry once its holder lets go; Wine shows it as it was.
-        bool pending =
-            sim::CurrentPlatform() == sim::Platform::kWindows && sim::DeletionPending(path);
-        shot.entries[Fold(path)] = {path, attributes, ToUtf8(sim::LinkTarget(path)), pending};
+        shot.entries[Fold(entry.path)] = {entry.path, attributes, ToUtf8(entry.linkTarget),
+                                          windows && entry.pending};
     }
 #else
     for (const std::string &listed : sim::Tree("C:\\")) {

@@ -140,3 +140,27 @@ TEST(Oracle, CatchesCallsOutsideTheTitlesFolders) {
         EXPECT_EQ(broken.empty(), c.allowed) << c.name << " " << c.path;
     }
 }
+
+// Worlds the long runs found, kept as they were shrunk, each under the answers it met.
+TEST(FoundByWorlds, AHeldFileWalkedTwiceUnderWindowsCostsAPauseAndStays) {
+    // Programs and Program Files are one folder, so the group's step walks the install tree
+    // again: Windows keeps the held file there, pending deletion, and no longer tells its
+    // attributes, so the second walk takes it for a folder and pauses over it.
+    worlds::World world = PlainWorld();
+    world.programs = world.programFiles;
+    world.entries.clear();
+    worlds::Entry file;
+    file.place.spot = worlds::kInstallSpot;
+    file.place.path = {u"\u00E9"
+                       u"aa",
+                       u"\uFF01\uFF01\uFF01", u"aaaaa", u"\uFF01\uFF01"};
+    file.attributes = 0x1; // read-only
+    file.falseRemoval = true;
+    world.entries.push_back(file);
+    worlds::Answers windows;
+    windows.windows = true;
+    for (const worlds::Answers &answers : {worlds::Answers(), windows}) {
+        SCOPED_TRACE(worlds::AnswersName(answers));
+        EXPECT_EQ(worlds::RunWorld(world, answers), std::vector<std::string>());
+    }
+}
