@@ -160,7 +160,7 @@ struct EntryState {
 std::vector<EntryState> AllEntryStates();
 // What only the machine's owner can do, past every handle and attribute: rename an entry,
 // remove one (a link, not its target), make one immutable (its removal, and that of the entries
-// in it, is reported done and does not happen, as Wine reports it for such Unix entries).
+// in it, cannot happen: Wine reports it done for such Unix entries, Windows refuses it).
 void RenameEntry(const std::u16string &from, const std::u16string &to);
 void RemoveEntry(const std::u16string &path);
 void MakeImmutable(const std::u16string &path);
