@@ -51,12 +51,17 @@ set(SIM_SOURCES
     platform/sim/clock.cpp
     platform/sim/codepage.cpp
     platform/sim/core.cpp
+    platform/sim/file_handles.cpp
+    platform/sim/file_nodes.cpp
+    platform/sim/file_search.cpp
+    platform/sim/file_setup.cpp
     platform/sim/files.cpp
     platform/sim/hardware.cpp
     platform/sim/heap.cpp
     platform/sim/libraries.cpp
     platform/sim/machine.cpp
     platform/sim/names.cpp
+    platform/sim/other_process.cpp
     platform/sim/registry.cpp
     platform/sim/strings.cpp
     platform/sim/version.cpp

@@ -2,10 +2,16 @@
 # The long runs of generated worlds (not part of the tests): the remover's promises checked on
 # 100,000 worlds over the simulation, in parallel, or on hundreds of worlds under Wine.
 #
-#   bash scripts/worlds.sh [--worlds N] [--seed S] [--classes LIST]        over the simulation
-#   bash scripts/worlds.sh --wine [--worlds N] [--seed S] [--classes LIST] under Wine
+#   bash scripts/worlds.sh [--worlds N] [--seed S] [--classes LIST]
+#       over the simulation, with Wine's answers where Wine and Windows differ
+#   bash scripts/worlds.sh --windows [--worlds N] [--seed S] [--classes LIST]
+#       over the simulation, with Windows' answers
+#   bash scripts/worlds.sh --wine [--worlds N] [--seed S] [--classes LIST]
+#       on real files under Wine
 #
-# LIST: "handled" (the default, or WORLDS_CLASSES), "all", or class names with commas
+# Under Windows' answers one world in four meets a volume without short names and one in four
+# POSIX-style deletion. LIST: "handled" (the default, or WORLDS_CLASSES: under Wine every class
+# but filelinksasfiles, under Windows every class), "all", or class names with commas
 # (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,filelinksasfiles,
 # ownlinks,bases,basechange,subkeys,reglinks,falseremovals,swaps). Prints each kind of broken
 # promise with its seed and the world shrunk, then how many worlds held; exits 1 when any broke
@@ -15,16 +21,19 @@ cd "$(dirname "$0")/.."
 source scripts/prepare.sh
 
 wine=0
+windows=""
 worlds=""
 seed=1
 classes="${WORLDS_CLASSES:-handled}"
 while [ $# -gt 0 ]; do
   case "$1" in
     --wine) wine=1 ;;
+    --windows) windows="--windows" ;;
     --worlds) worlds="$2"; shift ;;
     --seed) seed="$2"; shift ;;
     --classes) classes="$2"; shift ;;
-    *) echo "usage: worlds.sh [--wine] [--worlds N] [--seed S] [--classes LIST]" >&2; exit 2 ;;
+    *) echo "usage: worlds.sh [--wine | --windows] [--worlds N] [--seed S] [--classes LIST]" >&2
+       exit 2 ;;
   esac
   shift
 done
@@ -32,6 +41,10 @@ done
 jobs=$(nproc)
 prepare --quiet native worlds_run
 
+if [ "$wine" -eq 1 ] && [ -n "$windows" ]; then
+  echo "worlds: --wine and --windows exclude each other" >&2
+  exit 2
+fi
 if [ "$wine" -eq 1 ]; then
   prepare --quiet win32 worlds_engine
   exec python3 tests/worlds/wine_worlds.py --build build/win32 \
@@ -49,7 +62,7 @@ pids=()
 start=$seed
 for ((i = 0; i < shards; i++)); do
   size=$((worlds / shards + (i < worlds % shards ? 1 : 0)))
-  build/native/worlds_run --worlds "$size" --seed "$start" --classes "$classes" \
+  build/native/worlds_run $windows --worlds "$size" --seed "$start" --classes "$classes" \
     >"$out/$i.txt" 2>&1 &
   pids+=($!)
   start=$((start + size))
@@ -62,7 +75,7 @@ held=0
 total=0
 for ((i = 0; i < shards; i++)); do
   # Each shard's reports of broken promises, without its own summary.
-  sed -n '/^---- classes /q;p' "$out/$i.txt"
+  sed -n '/^---- .* answers, classes /q;p' "$out/$i.txt"
   line=$(grep -E '^[0-9]+ worlds, [0-9]+ held' "$out/$i.txt" || true)
   if [ -z "$line" ]; then
     echo "worlds: shard $i gave no figures:" >&2
@@ -72,6 +85,8 @@ for ((i = 0; i < shards; i++)); do
   total=$((total + $(sed -E 's/^([0-9]+) worlds.*/\1/' <<<"$line")))
   held=$((held + $(sed -E 's/^[0-9]+ worlds, ([0-9]+) held.*/\1/' <<<"$line")))
 done
-echo "classes $classes, seeds $seed to $((seed + total - 1))"
+answers="Wine's"
+[ -z "$windows" ] || answers="Windows'"
+echo "$answers answers, classes $classes, seeds $seed to $((seed + total - 1))"
 echo "$total worlds, $held held, $((total - held)) broke a promise"
 [ "$held" -eq "$total" ]

@@ -1,4 +1,5 @@
-// The simulation's machine-wide parts: reset, faults, the call log, the last error, name folding.
+// The simulation's machine-wide parts: reset, the platform it answers as, faults, the call log
+// with its scripted failures, the last error.
 #include "platform/sim/internal.h"
 
 #include <cstdio>
@@ -11,13 +12,22 @@ std::vector<Call> calls;
 DWORD lastError = 0;
 void (*callHook)(const Call &) = nullptr;
 bool inCallHook = false;
+Platform platform = Platform::kWine;
+
+struct ScriptedFailure {
+    std::string name, path, second;
+    DWORD error;
+};
+std::vector<ScriptedFailure> failures;
 
 } // namespace
 
 void Reset() {
     faults.clear();
     calls.clear();
+    failures.clear();
     callHook = nullptr;
+    platform = Platform::kWine;
     ResetLastError();
     ResetHeap();
     ResetVersion();
@@ -40,16 +50,42 @@ const std::vector<std::string> &Faults() {
 const std::vector<Call> &Calls() {
     return calls;
 }
+// The hook acts before the call does its work; calls the hook makes do not call it again.
 void LogCall(const std::string &name, const std::string &args) {
-    BeforeFileCall(name);
-    calls.push_back({name, args});
-    // The hook acts before the call does its work; calls the hook makes do not call it again.
+    EnterCall({name, args, ""});
+}
+DWORD EnterCall(const Call &call) {
+    BeforeFileCall(call.name);
+    calls.push_back(call);
     if (callHook != nullptr && !inCallHook) {
         inCallHook = true;
         callHook(calls.back());
         inCallHook = false;
     }
+    for (const ScriptedFailure &failure : failures) {
+        if (failure.name == call.name && SameName(failure.path, call.path) &&
+            (failure.second.empty() || SameName(failure.second, call.second))) {
+            return failure.error;
+        }
+    }
+    return 0;
 }
+
+void FailCall(const std::string &name, const std::string &path, DWORD error,
+              const std::string &second) {
+    failures.push_back({name, path, second, error});
+}
+
+void SetPlatform(Platform chosen) {
+    platform = chosen;
+}
+Platform CurrentPlatform() {
+    return platform;
+}
+const char *PlatformName(Platform which) {
+    return which == Platform::kWindows ? "Windows" : "Wine";
+}
+
 void OnCall(void (*hook)(const Call &call)) {
     callHook = hook;
 }
@@ -78,24 +114,18 @@ std::vector<std::string> CallSequence(const std::vector<std::string> &names) {
     return sequence;
 }
 
-void ResetLastError() {
-    lastError = 0;
-}
-
-std::string FoldName(const std::string &name) {
-    std::string folded = name;
-    for (char &c : folded) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        // A-Z, and the Windows-1252 capitals 0xC0-0xDE other than the multiplication sign.
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)) {
-            c = static_cast<char>(byte + 0x20);
+std::vector<std::string> PathsGivenTo(const std::string &name) {
+    std::vector<std::string> paths;
+    for (const Call &call : calls) {
+        if (call.name == name) {
+            paths.push_back(call.path);
         }
     }
-    return folded;
+    return paths;
 }
 
-bool SameName(const std::string &a, const std::string &b) {
-    return FoldName(a) == FoldName(b);
+void ResetLastError() {
+    lastError = 0;
 }
 
 std::string Hex(uint64_t value) {

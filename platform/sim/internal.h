@@ -12,7 +12,7 @@ namespace sim {
 void ResetHeap();
 void ResetVersion();
 void ResetRegistry();
-void ResetFiles();
+void ResetFiles(); // the file system and the other processes
 void ResetClock();
 void ResetWindows();
 void ResetHardware();
@@ -47,8 +47,10 @@ std::string NarrowAnsi(const std::u16string &wide);
 std::u16string FoldWide(const std::u16string &name);
 bool SameWideName(const std::u16string &a, const std::u16string &b);
 bool IsLegalShortName(const std::u16string &name);
-// A short name for the name, numbered by serial ("ORBED~1.TXT").
+// A short name for the name, numbered by serial: Wine's form ("ORBED~1.TXT"), and Windows'
+// ("ORBEDE~1.TXT", six characters of the name, three of the extension).
 std::u16string MakeShortName(const std::u16string &name, int serial);
+std::u16string MakeNumberedShortName(const std::u16string &name, int serial);
 bool IsDosDeviceName(const std::u16string &component);
 // The non-empty pieces of a text between its backslashes, nothing else rewritten.
 std::vector<std::u16string> SplitAtBackslashes(const std::u16string &text);

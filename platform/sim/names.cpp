@@ -1,6 +1,7 @@
 // Names as the platform holds them: Unicode underneath, rendered for the ANSI calls through
-// the code page and its best-fit look-alikes; short names that reach every entry whose name is
-// not one itself; and the rewriting Win32 applies to a path before it uses it.
+// the code page and its best-fit look-alikes; folding without case, for files and keys alike;
+// short names, in Wine's form and in Windows'; and the rewriting Win32 applies to a path before
+// it uses it.
 #include "platform/sim/internal.h"
 
 #include <algorithm>
@@ -104,6 +105,23 @@ bool SameWideName(const std::u16string &a, const std::u16string &b) {
     return FoldWide(a) == FoldWide(b);
 }
 
+// The registry's keys and the call log's paths, as Windows-1252 bytes.
+std::string FoldName(const std::string &name) {
+    std::string folded = name;
+    for (char &c : folded) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        // A-Z, and the Windows-1252 capitals 0xC0-0xDE other than the multiplication sign.
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)) {
+            c = static_cast<char>(byte + 0x20);
+        }
+    }
+    return folded;
+}
+
+bool SameName(const std::string &a, const std::string &b) {
+    return FoldName(a) == FoldName(b);
+}
+
 bool IsLegalShortName(const std::u16string &name) {
     if (name == u"." || name == u"..") {
         return true;
@@ -149,6 +167,36 @@ std::u16string MakeShortName(const std::u16string &name, int serial) {
             shortExtension += upper;
         }
     }
+    return shortExtension.empty() ? shortName : shortName + u"." + shortExtension;
+}
+
+std::u16string MakeNumberedShortName(const std::u16string &name, int serial) {
+    // Spaces and every period but the last go; what may not stand in a short name becomes "_".
+    size_t dot = name.find_last_of(u'.');
+    bool extended = dot != std::u16string::npos && dot + 1 < name.size();
+    std::u16string stem = extended ? name.substr(0, dot) : name;
+    std::u16string extension = extended ? name.substr(dot + 1) : u"";
+    auto shorten = [](const std::u16string &part, size_t room) {
+        std::u16string kept;
+        for (char16_t c : part) {
+            if (c == u' ' || c == u'.' || kept.size() == room) {
+                continue;
+            }
+            char16_t upper = FoldChar(c);
+            kept += IsShortNameCharacter(upper) ? upper : u'_';
+        }
+        return kept;
+    };
+    std::string number = std::to_string(serial);
+    std::u16string shortName = shorten(stem, 7 - number.size());
+    if (shortName.empty()) {
+        shortName = u"_";
+    }
+    shortName += u"~";
+    for (char digit : number) {
+        shortName += static_cast<char16_t>(digit);
+    }
+    std::u16string shortExtension = shorten(extension, 3);
     return shortExtension.empty() ? shortName : shortName + u"." + shortExtension;
 }
 

@@ -40,11 +40,9 @@ struct Handle {
 std::map<uintptr_t, Handle> handles;
 uintptr_t nextHandle = 0x1000;
 
-// Scripted failures, keyed by hive and folded path (and value name or index).
-std::map<std::string, LONG> openFailures, infoFailures, deleteFailures, queryFailures, enumFailures;
-
-std::string FailureKey(HKEY hive, const std::string &path, const std::string &extra = "") {
-    return HiveName(hive) + "\\" + FoldName(path) + "|" + FoldName(extra);
+// A key as the call log and FailCall name it.
+std::string KeyName(HKEY hive, const std::string &path) {
+    return HiveName(hive) + "\\" + path;
 }
 
 Key *Root(HKEY hive) {
@@ -224,11 +222,6 @@ void ResetRegistry() {
     users.subkeys.back()->name = kUserSid;
     handles.clear();
     nextHandle = 0x1000;
-    openFailures.clear();
-    infoFailures.clear();
-    deleteFailures.clear();
-    queryFailures.clear();
-    enumFailures.clear();
     creationOrder = false;
 }
 
@@ -295,19 +288,19 @@ std::vector<std::string> RegTree(HKEY hive) {
 }
 
 void FailRegOpen(HKEY hive, const std::string &key, LONG code) {
-    openFailures[FailureKey(hive, key)] = code;
+    FailCall("RegOpenKeyExA", KeyName(hive, key), static_cast<DWORD>(code));
 }
 void FailRegInfo(HKEY hive, const std::string &key, LONG code) {
-    infoFailures[FailureKey(hive, key)] = code;
+    FailCall("RegQueryInfoKeyA", KeyName(hive, key), static_cast<DWORD>(code));
 }
 void FailRegEnumAt(HKEY hive, const std::string &key, DWORD index, LONG code) {
-    enumFailures[FailureKey(hive, key, std::to_string(index))] = code;
+    FailCall("RegEnumKeyExA", KeyName(hive, key), static_cast<DWORD>(code), std::to_string(index));
 }
 void FailRegQuery(HKEY hive, const std::string &key, const std::string &value, LONG code) {
-    queryFailures[FailureKey(hive, key, value)] = code;
+    FailCall("RegQueryValueExA", KeyName(hive, key), static_cast<DWORD>(code), value);
 }
 void FailRegDelete(HKEY hive, const std::string &key, LONG code) {
-    deleteFailures[FailureKey(hive, key)] = code;
+    FailCall("RegDeleteKeyA", KeyName(hive, key), static_cast<DWORD>(code));
 }
 void EnumerateRegKeysInCreationOrder(bool on) {
     creationOrder = on;
@@ -322,9 +315,10 @@ using namespace sim;
 
 namespace {
 
-LONG Scripted(const std::map<std::string, LONG> &failures, const std::string &key) {
-    auto found = failures.find(key);
-    return found == failures.end() ? ERROR_SUCCESS : found->second;
+// Logs the call; the error FailCall scripted for it is answered where the system would fail.
+LONG Enter(const char *name, const std::string &args, HKEY hive, const std::string &path,
+           const std::string &second = std::string(), std::vector<DWORD> numbers = {}) {
+    return static_cast<LONG>(EnterCall({name, args, KeyName(hive, path), second, numbers}));
 }
 
 } // namespace
@@ -334,12 +328,13 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LogCall("RegOpenKeyExA", HiveName(hive) + "\\" + path + " " +
-                                 (options != 0 ? Hex(options) + " " : "") + Hex(access));
+    LONG failure =
+        Enter("RegOpenKeyExA",
+              KeyName(hive, path) + " " + (options != 0 ? Hex(options) + " " : "") + Hex(access),
+              hive, path, "", {options, static_cast<DWORD>(access)});
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
-    LONG failure = Scripted(openFailures, FailureKey(hive, path));
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
@@ -482,15 +477,16 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     std::string path;
     bool valid = Resolve(key, &hive, &path);
     std::string name = valueName == nullptr ? "" : valueName;
-    LogCall("RegQueryValueExA",
-            Quote(valueName) + " " + (size == nullptr ? "(null)" : std::to_string(*size)));
+    LONG failure =
+        Enter("RegQueryValueExA",
+              Quote(valueName) + " " + (size == nullptr ? "(null)" : std::to_string(*size)), hive,
+              path, name);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
     if (reserved != nullptr || (buffer != nullptr && size == nullptr)) {
         return ERROR_INVALID_PARAMETER;
     }
-    LONG failure = Scripted(queryFailures, FailureKey(hive, path, name));
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
@@ -547,14 +543,13 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
-    LogCall("RegQueryInfoKeyA", HiveName(hive) + "\\" + path);
+    LONG failure = Enter("RegQueryInfoKeyA", KeyName(hive, path), hive, path);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
     if (reserved != nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    LONG failure = Scripted(infoFailures, FailureKey(hive, path));
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
@@ -605,15 +600,16 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
-    LogCall("RegEnumKeyExA", std::to_string(index) + " " +
-                                 (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)));
+    LONG failure = Enter("RegEnumKeyExA",
+                         std::to_string(index) + " " +
+                             (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)),
+                         hive, path, std::to_string(index));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
     if (reserved != nullptr || name == nullptr || nameLength == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    LONG failure = Scripted(enumFailures, FailureKey(hive, path, std::to_string(index)));
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
@@ -644,11 +640,10 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LogCall("RegDeleteKeyA", HiveName(hive) + "\\" + path);
+    LONG failure = Enter("RegDeleteKeyA", KeyName(hive, path), hive, path);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
-    LONG failure = Scripted(deleteFailures, FailureKey(hive, path));
     if (failure != ERROR_SUCCESS) {
         return failure;
     }

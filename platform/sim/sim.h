@@ -19,17 +19,36 @@ void Reset();
 void Fault(const std::string &what);
 const std::vector<std::string> &Faults();
 
-// The log of Win32 calls made since Reset, one entry a call: the function's name and its
-// arguments as text.
+// Which system the simulation answers as where Wine and Windows differ (the table at the top
+// of files.cpp): Wine at Reset, so that the cases pinned against Wine hold; a test that wants
+// Windows' answers chooses them right after Reset, before it plants anything.
+enum class Platform { kWine, kWindows };
+void SetPlatform(Platform platform);
+Platform CurrentPlatform();
+const char *PlatformName(Platform platform);
+
+// The log of Win32 calls made since Reset, one entry a call: the function's name, its arguments
+// as text for reading, and as fields.
 struct Call {
     std::string name;
-    std::string args;
+    std::string args = {};
+    std::string path = {};   // the path, pattern or key the call names (a key as "HKLM\\...")
+    std::string second = {}; // a second one: a move's target, a value's name, an index
+    std::vector<DWORD> numbers = {}; // its other arguments in order (access, share, ...)
 };
 const std::vector<Call> &Calls();
 void LogCall(const std::string &name, const std::string &args = std::string());
+// Logs the call; answers the error that FailCall scripted for it, or 0 to go on.
+DWORD EnterCall(const Call &call);
+// Every later call of the named function on that path or key (compared without case) fails with
+// the error, and does nothing else; with `second`, only those whose second field matches too.
+void FailCall(const std::string &name, const std::string &path, DWORD error,
+              const std::string &second = std::string());
 int CountCalls(const std::string &name);
 // The names of the calls, in order, keeping only those in the given set.
 std::vector<std::string> CallSequence(const std::vector<std::string> &names);
+// The paths (or keys) that the calls of this function named, in order.
+std::vector<std::string> PathsGivenTo(const std::string &name);
 void ClearCalls();
 
 // ---- Heap ----
@@ -58,8 +77,8 @@ bool RegKeyExists(HKEY hive, const std::string &key);
 std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key);
 // Every key below the hive, as full paths, in enumeration order.
 std::vector<std::string> RegTree(HKEY hive);
-// Scripted failures of one key: opening it, asking its info, enumerating at an index,
-// reading one value, deleting it.
+// Scripted failures of one key, as FailCall makes them: opening it, asking its info,
+// enumerating at an index, reading one value, deleting it.
 void FailRegOpen(HKEY hive, const std::string &key, LONG code);
 void FailRegInfo(HKEY hive, const std::string &key, LONG code);
 void FailRegEnumAt(HKEY hive, const std::string &key, DWORD index, LONG code);
@@ -91,13 +110,14 @@ void MakeFile(const std::string &path, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE
               const std::string &content = std::string());
 void MakeFile(const std::u16string &path, DWORD attributes = FILE_ATTRIBUTE_ARCHIVE,
               const std::string &content = std::string());
-// A link (junction or symbolic link) to another folder or file: its attributes carry
+// A link (a junction to a folder, a symbolic link to a file): its attributes carry
 // FILE_ATTRIBUTE_REPARSE_POINT; listing through it shows the target's entries, and asking its
 // attributes with a trailing backslash answers for the target.
 void MakeLink(const std::string &path, const std::string &target);
 void MakeLink(const std::u16string &path, const std::u16string &target);
 // A link to a file as Wine shows a Unix symbolic link: a plain file with its target's
-// attributes, size and times, which DeleteFileA deletes, leaving the link dangling.
+// attributes, size and times, which DeleteFileA deletes, leaving the link dangling. Windows
+// shows it as the link it is.
 void MakeFileLinkSeenAsFile(const std::u16string &path, const std::u16string &target);
 void SetAttributes(const std::string &path, DWORD attributes);
 void SetAttributes(const std::u16string &path, DWORD attributes);
@@ -108,7 +128,9 @@ void RefuseDeletion(const std::u16string &path);
 // opening it and deleting it; a search of its folder still lists it with its attributes.
 void MakeAttributesUnreadable(const std::string &path);
 void MakeAttributesUnreadable(const std::u16string &path);
-// DeleteFileA and RemoveDirectoryA report the entry removed, and it stays.
+// Another process holds the entry open, sharing everything, for the rest of the test:
+// DeleteFileA and RemoveDirectoryA report it removed and it stays (Wine: as it was; Windows:
+// pending deletion), or, with POSIX-style deletion, it goes at once.
 void ReportRemovalWithoutRemoving(const std::string &path);
 void ReportRemovalWithoutRemoving(const std::u16string &path);
 bool Exists(const std::string &path);
@@ -117,14 +139,28 @@ DWORD Attributes(const std::string &path); // INVALID_FILE_ATTRIBUTES when missi
 DWORD Attributes(const std::u16string &path);
 std::u16string ShortName(const std::u16string &path);  // empty when the name is one itself
 std::u16string LinkTarget(const std::u16string &path); // empty for a plain entry
+bool DeletionPending(const std::u16string &path);
+// Windows' volumes: whether a drive makes short names for new entries (on at Reset), and
+// whether removals are POSIX-style, taking the name away at once even while handles are open.
+void SetShortNameCreation(char16_t drive, bool on);
+void UsePosixDeletion(bool on);
 // Every entry at and below the path, as full paths with folders ending in "\\", sorted; links
 // are not followed. Tree renders the names as the ANSI calls do.
 std::vector<std::string> Tree(const std::string &root);
 std::vector<std::u16string> TreeW(const std::u16string &root);
 std::vector<std::u16string> AllEntries(); // every drive's
+// Every entry of every drive but the roots, in one pass: its path (no trailing backslash), its
+// own attributes, its link target, and whether its deletion is pending.
+struct EntryState {
+    std::u16string path;
+    DWORD attributes;
+    std::u16string linkTarget;
+    bool pending;
+};
+std::vector<EntryState> AllEntryStates();
 // What only the machine's owner can do, past every handle and attribute: rename an entry,
 // remove one (a link, not its target), make one immutable (its removal, and that of the entries
-// in it, is reported done and does not happen, as Wine reports it for such Unix entries).
+// in it, cannot happen: Wine reports it done for such Unix entries, Windows refuses it).
 void RenameEntry(const std::u16string &from, const std::u16string &to);
 void RemoveEntry(const std::u16string &path);
 void MakeImmutable(const std::u16string &path);

@@ -66,6 +66,7 @@ class Links : public UnixScratch {
 // record's dwReserved0, where Windows gives the reparse tag, unwritten.) A handle opened with
 // FILE_FLAG_OPEN_REPARSE_POINT is the target's under Wine (Windows opens the link itself): it
 // shows no reparse-point bit and the target's file index. Removal calls act on the target.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Links, FolderLinkListsAsReparsePointAndOpensAsItsTarget) {
     for (const char *target : {"../out", "$(pwd)/out"}) {
         SCOPED_TRACE(target);
@@ -127,6 +128,7 @@ TEST_F(Links, TrailingDotNameLeadsToTheLinkBesideIt) {
 }
 
 // RemoveDirectoryA on a link to an empty folder removes the target folder, not the link.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Links, RemovingALinkToAnEmptyFolderRemovesTheTarget) {
     Folder("out\\empty");
     UnixLink("in\\link", "../out/empty");
@@ -146,6 +148,7 @@ TEST_F(Links, RemovingALinkToAnEmptyFolderRemovesTheTarget) {
 // A link to a file is a plain file to every call: listed without the reparse-point bit, with the
 // target's size, and its handle is the target's. Deleting it deletes the target and leaves the
 // link dangling, which no call lists or sees; renaming it moves the target.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Links, FileLinkIsAPlainFileWhoseRemovalTakesTheTarget) {
     UnixLink("in\\link.txt", "../out/target.txt");
     const std::string link = Path("in\\link.txt");
@@ -179,6 +182,7 @@ TEST_F(Links, FileLinkIsAPlainFileWhoseRemovalTakesTheTarget) {
     EXPECT_TRUE(UnixIsDanglingLink("in\\link.txt"));
 }
 
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Links, RenamingAFileLinkMovesTheTarget) {
     UnixLink("in\\link.txt", "../out/target.txt");
     EXPECT_TRUE(MoveFileA(Path("in\\link.txt").c_str(), Path("in\\moved.txt").c_str()));
@@ -192,6 +196,7 @@ TEST_F(Links, RenamingAFileLinkMovesTheTarget) {
 }
 
 // Links that lead nowhere are not listed and answer only errors.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Links, DanglingAndLoopingLinksAreInvisible) {
     const struct {
         const char *name;

@@ -233,6 +233,7 @@ TEST_F(Names, FullWidthDotsListAsTheDotEntries) {
 
 // A short name is empty for a name that is already a valid 8.3 name, in any case; otherwise it is
 // a plain 8.3 name that reaches the entry through every call, as the long name's record.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Names, ShortNamesReachTheirEntry) {
     const struct {
         std::wstring name;

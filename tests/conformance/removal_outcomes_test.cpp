@@ -31,6 +31,7 @@ class Removals : public UnixScratch {
 // Wine deletes on close and does not report a deletion that then fails: the call succeeds and
 // the entry stays, with its attributes and record, until the handle elsewhere is closed or for
 // good. Only a failed look-up with ERROR_FILE_NOT_FOUND afterwards tells that it went.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Removals, SuccessIsReportedBeforeTheEntryGoes) {
     enum Setup { kPlain, kHeldWithShareDelete, kInImmutableFolder, kImmutable };
     const struct {
@@ -100,6 +101,7 @@ TEST_F(Removals, SuccessIsReportedBeforeTheEntryGoes) {
 // What SetFileAttributesA keeps, so what can be put back after a failed forced removal: a file
 // always reads as archived; a folder keeps hidden and system but not read-only or archive
 // (Windows keeps read-only on a folder).
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Removals, SetAttributesKeepsWhatThePlatformStores) {
     const DWORD kHidden = FILE_ATTRIBUTE_HIDDEN, kReadOnly = FILE_ATTRIBUTE_READONLY,
                 kSystem = FILE_ATTRIBUTE_SYSTEM, kArchive = FILE_ATTRIBUTE_ARCHIVE,
@@ -135,6 +137,7 @@ TEST_F(Removals, SetAttributesKeepsWhatThePlatformStores) {
 
 // An entry whose Unix mode has no write bit lists as read-only; a file so is not deleted until
 // its attributes are cleared, which restores the write bit.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
 TEST_F(Removals, ModeWithoutWriteBitIsReadOnly) {
     File("locked.txt");
     Folder("locked");

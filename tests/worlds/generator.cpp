@@ -394,10 +394,10 @@ rc::Gen<World> GenWorld(Classes classes) {
     });
 }
 
-Classes ClassesFromEnvironment() {
+Classes ClassesFromEnvironment(bool windows) {
     const char *text = std::getenv("WORLDS_CLASSES");
     bool ok = true;
-    Classes classes = ParseClasses(text == nullptr ? "" : text, &ok);
+    Classes classes = ParseClasses(text == nullptr ? "" : text, &ok, windows);
     if (!ok) {
         std::cerr << "WORLDS_CLASSES: unknown class in \"" << text << "\"\n";
     }

@@ -10,8 +10,9 @@ namespace worlds {
 // Worlds that draw only from the given classes.
 rc::Gen<World> GenWorld(Classes classes);
 
-// The classes named by the environment variable WORLDS_CLASSES ("handled" when unset).
-Classes ClassesFromEnvironment();
+// The classes named by the environment variable WORLDS_CLASSES ("handled" when unset), for
+// Wine's answers or Windows'.
+Classes ClassesFromEnvironment(bool windows);
 
 // How RapidCheck prints a world: readably, with every full path.
 void showValue(const World &world, std::ostream &out);

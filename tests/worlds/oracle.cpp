@@ -11,6 +11,9 @@ namespace {
 
 const int kLimit = 259; // characters of a path, terminator not counted
 
+// The answers of the platform the expectation is for; Expect sets them.
+Answers platform;
+
 Tri And(Tri a, Tri b) {
     return std::min(a, b);
 }
@@ -27,6 +30,7 @@ struct Node {
     EntryKind kind = kFolder;
     uint32_t attributes = 0x10;
     bool refuses = false, unreadable = false, falseRemoval = false;
+    bool tried = false; // a held file whose removal was tried: Windows keeps it pending
     std::vector<Node *> children;
     Tri gone = kNo;
 };
@@ -125,11 +129,18 @@ Tri Reach(const Node *node, int folderLength, int extra) {
     if (plain) {
         return length <= kLimit ? kYes : kNo;
     }
+    // A volume that makes no short names gives such an entry no other name.
+    if (platform.windows && !platform.shortNames) {
+        return kNo;
+    }
     return folderLength + 1 + extra <= kLimit ? kMaybe : kNo;
 }
 
+// An entry another process holds (falseRemoval) goes at once only where removals are
+// POSIX-style; elsewhere it waits for its holder.
 bool Removable(const Node *node) {
-    return !node->refuses && !node->unreadable && !node->falseRemoval && node->kind != kLink;
+    bool held = node->falseRemoval && !(platform.windows && platform.posixDeletion);
+    return !node->refuses && !node->unreadable && !held && node->kind != kLink;
 }
 
 Tri AllGone(const Node *node) {
@@ -157,6 +168,13 @@ void Walk(Node *folder, int length, Tri listed, Pauses &pauses) {
         }
         if (child->kind == kFile) {
             Tri reach = And(listed, Reach(child, length, 0));
+            // Windows keeps a held file listed, pending deletion, once its removal was tried,
+            // and no longer tells its attributes: a later walk takes it for a folder, pausing.
+            if (child->falseRemoval && platform.windows && !platform.posixDeletion &&
+                reach != kNo) {
+                pauses.max += child->tried ? 1 : 0;
+                child->tried = true;
+            }
             child->gone = Max(child->gone, Removable(child) ? reach : kNo);
             continue;
         }
@@ -212,10 +230,11 @@ Pauses RunStep(Model &model, const Step &step, Expectation &expect) {
     if (static_cast<int>(root.size()) > kLimit) {
         return pauses;
     }
-    // A link among its own folders below the base: the step is skipped. One that leads
-    // nowhere is invisible to the platform, as if nothing were there; one that leads through
-    // itself is a loop, which the platform refuses to open. Its target is taken as an earlier
-    // step left it: when that step may have removed it, the parent walk may or may not run.
+    // A link among its own folders below the base: the step is skipped. Under Wine one that
+    // leads nowhere is invisible to the platform, as if nothing were there; one that leads
+    // through itself is a loop, which the platform refuses to open. Its target is taken as an
+    // earlier step left it: when that step may have removed it, the parent walk may or may not
+    // run. Windows shows every link as itself, whatever its target.
     bool walkCertain = true;
     for (const std::string &folder : chain) {
         Name path = FromAnsi(folder.substr(0, folder.size() - 1));
@@ -226,7 +245,8 @@ Pauses RunStep(Model &model, const Step &step, Expectation &expect) {
             bool driveRoot =
                 node->target.size() <= 3 && node->target.size() >= 2 && node->target[1] == u':';
             Node *target = model.Find(node->target);
-            if (loops || driveRoot || (target != nullptr && target->gone == kNo)) {
+            if (platform.windows || loops || driveRoot ||
+                (target != nullptr && target->gone == kNo)) {
                 return pauses;
             }
             walkCertain = walkCertain && (target == nullptr || target->gone == kYes);
@@ -389,7 +409,8 @@ std::string NormalPath(const std::string &ansi, bool *device) {
     return FoldAnsi(out);
 }
 
-Expectation Expect(const World &world) {
+Expectation Expect(const World &world, const Answers &answers) {
+    platform = answers;
     Expectation expect;
     auto model = Build(world);
     auto keys = BuildKeys(world);
@@ -458,7 +479,8 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
         if (goes == kYes) {
             broken.push_back("left what it must remove: " + path);
         }
-        if (kept->second.attributes != item.second.attributes) {
+        // An entry on its way out once another process lets go keeps no promise of attributes.
+        if (kept->second.attributes != item.second.attributes && !kept->second.pending) {
             broken.push_back("changed the attributes: " + path + " (" +
                              std::to_string(item.second.attributes) + " to " +
                              std::to_string(kept->second.attributes) + ")");
@@ -536,13 +558,7 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
         }
         if (call.name == "RegOpenKeyExA" || call.name == "RegDeleteKeyA" ||
             call.name == "RegDeleteKeyExA") {
-            // The key's path, without the options and access that follow it.
-            std::string key = call.args;
-            for (size_t cut = key.rfind(" 0x"); cut != std::string::npos && cut > 0;
-                 cut = key.rfind(" 0x")) {
-                key = key.substr(0, cut);
-            }
-            if (!allowedKey(FoldAnsi(key), call.name != "RegOpenKeyExA")) {
+            if (!allowedKey(FoldAnsi(call.path), call.name != "RegOpenKeyExA")) {
                 broken.push_back("handed a key outside the title's: " + call.name + " " +
                                  call.args);
             }
@@ -550,36 +566,41 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
         }
         bool fileCall = call.name.find("File") != std::string::npos ||
                         call.name.find("Directory") != std::string::npos;
-        if (!fileCall || call.args.empty() || call.args[0] != '"') {
+        if (!fileCall) {
             continue;
         }
-        std::string path = call.args.substr(1, call.args.find('"', 1) - 1);
-        if (call.name.compare(0, 9, "FindFirst") == 0) {
-            size_t cut = path.find_last_of("\\/");
-            path = cut == std::string::npos ? path : path.substr(0, cut + 1);
-        }
-        bool device = false;
-        std::string normal = NormalPath(path, &device);
-        bool change = kChanging.count(call.name) != 0;
-        bool allowed = !device && static_cast<int>(path.size()) <= kLimit;
-        if (allowed) {
-            allowed = false;
-            for (const std::string &own : expect.ownFolders) {
-                allowed = allowed || StartsWithFolder(normal, own);
+        // A move names two paths, and both must be the title's.
+        for (std::string path : {call.path, call.second}) {
+            if (path.empty()) {
+                continue;
             }
-            for (const std::string &own : expect.ownParents) {
-                allowed = allowed || normal == own || normal + "\\" == own;
+            if (call.name.compare(0, 9, "FindFirst") == 0) {
+                size_t cut = path.find_last_of("\\/");
+                path = cut == std::string::npos ? path : path.substr(0, cut + 1);
             }
-            for (const std::string &own : expect.ownFiles) {
-                allowed = allowed || normal == own;
+            bool device = false;
+            std::string normal = NormalPath(path, &device);
+            bool change = kChanging.count(call.name) != 0;
+            bool allowed = !device && static_cast<int>(path.size()) <= kLimit;
+            if (allowed) {
+                allowed = false;
+                for (const std::string &own : expect.ownFolders) {
+                    allowed = allowed || StartsWithFolder(normal, own);
+                }
+                for (const std::string &own : expect.ownParents) {
+                    allowed = allowed || normal == own || normal + "\\" == own;
+                }
+                for (const std::string &own : expect.ownFiles) {
+                    allowed = allowed || normal == own;
+                }
+                for (const std::string &base : expect.bases) {
+                    allowed = allowed || (!change && (normal == base || normal + "\\" == base));
+                }
             }
-            for (const std::string &base : expect.bases) {
-                allowed = allowed || (!change && (normal == base || normal + "\\" == base));
+            if (!allowed) {
+                broken.push_back("handed a path outside the title's folders: " + call.name + " " +
+                                 call.args);
             }
-        }
-        if (!allowed) {
-            broken.push_back("handed a path outside the title's folders: " + call.name + " " +
-                             call.args);
         }
     }
     return broken;

@@ -30,8 +30,8 @@ struct Expectation {
     std::vector<std::string> ownKeys;    // the title's keys: anything at or below
 };
 
-// The expectation for a world, from its laid entries and keys.
-Expectation Expect(const World &world);
+// The expectation for a world, from its laid entries and keys, under the platform's answers.
+Expectation Expect(const World &world, const Answers &answers = Answers());
 
 // The machine as seen from outside: every entry and key.
 struct Snapshot {
@@ -39,6 +39,7 @@ struct Snapshot {
         Name path;
         uint32_t attributes;
         std::string target;
+        bool pending = false; // deleted once another process lets go (Windows)
     };
     std::map<Name, Item> entries;            // by folded path
     std::map<std::string, std::string> keys; // folded -> as listed
@@ -52,6 +53,7 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
 // The call log against the paths the title owns.
 struct LoggedCall {
     std::string name, args;
+    std::string path, second; // the paths or keys it names (a key as "HKLM\\...")
 };
 std::vector<std::string> CheckCalls(const Expectation &expect,
                                     const std::vector<LoggedCall> &calls);

@@ -16,17 +16,10 @@ const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
 const char kShellFoldersKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
 
-#ifdef WORLDS_SIM_UNICODE
 using SimPath = std::u16string;
 SimPath ForSim(const Name &path) {
     return path;
 }
-#else
-using SimPath = std::string;
-SimPath ForSim(const Name &path) {
-    return ToAnsi(path);
-}
-#endif
 
 // The rewrite of ProgramFilesDir after its first lookup, armed for one run.
 std::optional<std::string> pendingProgramFiles;
@@ -34,37 +27,18 @@ bool baseRewritten = false;
 
 Snapshot Take() {
     Snapshot shot;
-#ifdef WORLDS_SIM_UNICODE
-    for (const std::u16string &listed : sim::AllEntries()) {
-        Name path = listed;
-        if (path.size() > 3 && path.back() == u'\\') {
-            path.pop_back();
-        }
-        if (path.size() <= 3) {
-            continue; // a drive's root
-        }
+    // Windows deletes a pending entry once its holder lets go; Wine shows it as it was.
+    bool windows = sim::CurrentPlatform() == sim::Platform::kWindows;
+    for (const sim::EntryState &entry : sim::AllEntryStates()) {
         // As the platform reports them: a name that starts with a dot shows as hidden.
-        DWORD attributes = sim::Attributes(path);
-        Name leaf = path.substr(path.rfind(u'\\') + 1);
-        if (!leaf.empty() && leaf[0] == u'.' && attributes != INVALID_FILE_ATTRIBUTES) {
+        DWORD attributes = entry.attributes;
+        Name leaf = entry.path.substr(entry.path.rfind(u'\\') + 1);
+        if (!leaf.empty() && leaf[0] == u'.') {
             attributes |= FILE_ATTRIBUTE_HIDDEN;
         }
-        shot.entries[Fold(path)] = {path, attributes, ToUtf8(sim::LinkTarget(path))};
+        shot.entries[Fold(entry.path)] = {entry.path, attributes, ToUtf8(entry.linkTarget),
+                                          windows && entry.pending};
     }
-#else
-    for (const std::string &listed : sim::Tree("C:\\")) {
-        std::string path = listed;
-        if (path.size() > 3 && path.back() == '\\') {
-            path.pop_back();
-        }
-        if (path.size() <= 3) {
-            continue;
-        }
-        DWORD attributes = sim::Attributes(path);
-        // The Windows-1252 forms cannot tell a link's target; its bit is kept.
-        shot.entries[Fold(FromAnsi(path))] = {FromAnsi(path), attributes, ""};
-    }
-#endif
     for (HKEY hive : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         std::string prefix = hive == HKEY_CURRENT_USER ? "HKCU\\" : "HKLM\\";
         for (const std::string &key : sim::RegTree(hive)) {
@@ -98,19 +72,13 @@ extern "C" LONG __wrap__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(HKEY key, LPCST
     return result;
 }
 
-Classes SimClasses() {
-    Classes all = kAllClasses;
-    if (!kSimHasUnicode) {
-        all &= ~(kUnicodeNames | kRegistryLinks | kFalseRemovals | kSwaps | kFileLinksAsFiles);
-    }
-#ifndef WORLDS_BASE_CHANGE
-    all &= ~kBaseChange;
-#endif
-    return all;
-}
-
-void Materialise(const World &world) {
+void Materialise(const World &world, const Answers &answers) {
     sim::Reset();
+    if (answers.windows) {
+        sim::SetPlatform(sim::Platform::kWindows);
+        sim::SetShortNameCreation(u'C', answers.shortNames);
+        sim::UsePosixDeletion(answers.posixDeletion);
+    }
     LoadProductCatalogue();
     if (world.programFiles) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
@@ -133,13 +101,11 @@ void Materialise(const World &world) {
         } else if (entry.kind == kFile) {
             sim::MakeFile(path, entry.attributes);
         } else {
-#ifdef WORLDS_SIM_UNICODE
-            // A link to a file, as Wine shows a Unix one: the file itself.
+            // A link to a file, as Wine shows a Unix one: the file itself (Windows: a link).
             if ((world.classes & kFileLinksAsFiles) != 0 && (entry.attributes & 0x10) == 0) {
                 sim::MakeFileLinkSeenAsFile(path, ForSim(entry.target));
                 continue;
             }
-#endif
             sim::MakeLink(path, ForSim(entry.target));
         }
     }
@@ -152,35 +118,28 @@ void Materialise(const World &world) {
         if (entry.attributesUnreadable) {
             sim::MakeAttributesUnreadable(path);
         }
-#ifdef WORLDS_SIM_UNICODE
         if (entry.falseRemoval) {
             sim::ReportRemovalWithoutRemoving(path);
         }
-#endif
     }
     for (const LaidKey &key : LayKeys(world)) {
         if (!key.link) {
             sim::CreateRegKey(Hive(key.currentUser), key.path);
-        }
-#ifdef WORLDS_SIM_UNICODE
-        else {
+        } else {
             sim::CreateRegKey(Hive(key.targetCurrentUser), key.target);
             sim::MakeRegLink(Hive(key.currentUser), key.path, Hive(key.targetCurrentUser),
                              key.target);
         }
-#endif
     }
-#ifdef WORLDS_SIM_UNICODE
     for (const Swap &swap : world.swaps) {
         sim::ScheduleSwap(swap.call, swap.nth, PlacePath(world, swap.folder),
                           PlacePath(world, swap.target));
     }
-#endif
 }
 
-std::vector<std::string> RunWorld(const World &world) {
-    Materialise(world);
-    Expectation expect = Expect(world);
+std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
+    Materialise(world, answers);
+    Expectation expect = Expect(world, answers);
     Snapshot before = Take();
     std::vector<std::string> broken;
     // The world must be laid out as the model has it, or nothing below means anything.
@@ -196,7 +155,7 @@ std::vector<std::string> RunWorld(const World &world) {
     pendingProgramFiles.reset();
     std::vector<LoggedCall> calls;
     for (const sim::Call &call : sim::Calls()) {
-        calls.push_back({call.name, call.args});
+        calls.push_back({call.name, call.args, call.path, call.second});
     }
     std::vector<DWORD> sleeps = sim::Sleeps();
     std::vector<std::string> unclean = WhatIsNotClean();

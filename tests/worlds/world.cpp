@@ -146,16 +146,27 @@ std::vector<Entry> Background() {
 
 } // namespace
 
-Classes ParseClasses(const std::string &text, bool *ok) {
+std::string AnswersName(const Answers &answers) {
+    if (!answers.windows) {
+        return "Wine";
+    }
+    std::string name = "Windows";
+    name += answers.shortNames ? "" : ", no short names";
+    name += answers.posixDeletion ? ", POSIX-style deletion" : "";
+    return name;
+}
+
+Classes ParseClasses(const std::string &text, bool *ok, bool windows) {
     *ok = true;
     if (text == "all") {
         return kAllClasses;
     }
     if (text.empty() || text == "handled") {
-        // What the engine promises to pass: everything but links to files that show as the
-        // files themselves (as Wine shows Unix links), through which the target can be
-        // deleted, since no call the remover may make tells them apart.
-        return kAllClasses & ~kFileLinksAsFiles;
+        // What the engine promises to pass: everything, but under Wine not links to files that
+        // show as the files themselves (as Wine shows Unix links), through which the target can
+        // be deleted, since no call the remover may make tells them apart. Windows shows them
+        // as the links they are.
+        return windows ? kAllClasses : kAllClasses & ~kFileLinksAsFiles;
     }
     Classes classes = 0;
     std::stringstream words(text);

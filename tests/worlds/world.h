@@ -36,9 +36,19 @@ enum Class : uint32_t {
 using Classes = uint32_t;
 const Classes kAllClasses = (1u << 17) - 1;
 
+// The system whose answers a world meets, where Wine and Windows differ, and Windows' choices
+// of volume: whether it makes short names, whether removals are POSIX-style.
+struct Answers {
+    bool windows = false;
+    bool shortNames = true;
+    bool posixDeletion = false;
+};
+std::string AnswersName(const Answers &answers);
+
 // "all", or a comma-separated list of class names ("links,subkeys"), or "handled" (the classes
-// today's engine is known to handle). Unknown words are reported through ok.
-Classes ParseClasses(const std::string &text, bool *ok);
+// today's engine is known to handle under the platform's answers). Unknown words are reported
+// through ok.
+Classes ParseClasses(const std::string &text, bool *ok, bool windows = false);
 std::string ClassNames(Classes classes);
 
 // Where an entry's path starts. The title's spots follow the chosen catalogue row.

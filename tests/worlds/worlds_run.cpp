@@ -1,8 +1,10 @@
 // The long run over the simulation, and the writer of worlds for Wine.
 //
-//   worlds_run [--worlds N] [--seed S] [--classes LIST]
+//   worlds_run [--windows] [--worlds N] [--seed S] [--classes LIST]
 //       checks N worlds (default 100000), world i drawn from seed S + i; prints each kind of
-//       broken promise once, with its seed and its world shrunk, then how many held.
+//       broken promise once, with its seed and its world shrunk, then how many held. With
+//       --windows the simulation answers as Windows does, on volumes that the seed chooses:
+//       one world in four without short names, one in four with POSIX-style deletion.
 //   worlds_run --wine FILE [--worlds N] [--seed S] [--classes LIST] [--drive D]
 //              [--without LIST] [--shrinks STEPS]
 //       writes N worlds, one JSON line each, for the Wine driver: entries and keys with their
@@ -34,6 +36,15 @@ rc::Shrinkable<World> Draw(Classes classes, uint64_t seed) {
     return GenWorld(classes)(rc::Random(seed), SizeOf(seed));
 }
 
+// The answers a world of the run meets.
+Answers AnswersFor(bool windows, uint64_t seed) {
+    Answers answers;
+    answers.windows = windows;
+    answers.shortNames = !windows || seed % 4 != 3;
+    answers.posixDeletion = windows && (seed / 4) % 4 == 3;
+    return answers;
+}
+
 // The kind of a broken promise: its text up to the colon.
 std::string KindOf(const std::string &line) {
     size_t cut = line.find(':');
@@ -41,7 +52,8 @@ std::string KindOf(const std::string &line) {
 }
 
 // Greedy shrinking: take the first smaller world that still breaks a promise of the same kind.
-World Shrink(rc::Shrinkable<World> failing, const std::string &kind, int budget) {
+World Shrink(rc::Shrinkable<World> failing, const Answers &answers, const std::string &kind,
+             int budget) {
     bool progress = true;
     while (progress && budget > 0) {
         progress = false;
@@ -50,7 +62,7 @@ World Shrink(rc::Shrinkable<World> failing, const std::string &kind, int budget)
             if (--budget <= 0) {
                 break;
             }
-            std::vector<std::string> broken = RunWorld(next->value());
+            std::vector<std::string> broken = RunWorld(next->value(), answers);
             bool same = false;
             for (const std::string &line : broken) {
                 same = same || KindOf(line) == kind;
@@ -65,13 +77,14 @@ World Shrink(rc::Shrinkable<World> failing, const std::string &kind, int budget)
     return failing.value();
 }
 
-int LongRun(Classes classes, uint64_t seed, long worldsToCheck) {
+int LongRun(Classes classes, bool windows, uint64_t seed, long worldsToCheck) {
     std::map<std::string, int> kinds;
     long held = 0;
     for (long i = 0; i < worldsToCheck; ++i) {
         uint64_t worldSeed = seed + static_cast<uint64_t>(i);
         rc::Shrinkable<World> drawn = Draw(classes, worldSeed);
-        std::vector<std::string> broken = RunWorld(drawn.value());
+        Answers answers = AnswersFor(windows, worldSeed);
+        std::vector<std::string> broken = RunWorld(drawn.value(), answers);
         if (broken.empty()) {
             ++held;
             continue;
@@ -79,21 +92,23 @@ int LongRun(Classes classes, uint64_t seed, long worldsToCheck) {
         std::string kind = KindOf(broken.front());
         if (kinds[kind]++ == 0) {
             std::cout << "---- broken promise \"" << kind << "\": world seed " << worldSeed
-                      << " (rerun: worlds_run --seed " << worldSeed << " --worlds 1 --classes "
-                      << ClassNames(classes) << ")\n";
+                      << " under " << AnswersName(answers) << " (rerun: worlds_run"
+                      << (windows ? " --windows" : "") << " --seed " << worldSeed
+                      << " --worlds 1 --classes " << ClassNames(classes) << ")\n";
             for (const std::string &line : broken) {
                 std::cout << "  " << line << "\n";
             }
-            World small = Shrink(drawn, kind, 3000);
+            World small = Shrink(drawn, answers, kind, 3000);
             std::cout << "shrunk to:\n";
             Print(small, std::cout);
-            for (const std::string &line : RunWorld(small)) {
+            for (const std::string &line : RunWorld(small, answers)) {
                 std::cout << "  " << line << "\n";
             }
             std::cout.flush();
         }
     }
-    std::cout << "---- classes " << ClassNames(classes) << ", seeds " << seed << " to "
+    std::cout << "---- " << (windows ? "Windows'" : "Wine's") << " answers, classes "
+              << ClassNames(classes) << ", seeds " << seed << " to "
               << seed + static_cast<uint64_t>(worldsToCheck) - 1 << "\n";
     for (const auto &kind : kinds) {
         std::cout << "  " << kind.second << " worlds: " << kind.first << "\n";
@@ -235,6 +250,7 @@ int main(int argc, char **argv) {
     std::string classText = "handled";
     const char *wine = nullptr;
     const char *steps = nullptr;
+    bool windows = false;
     std::string withoutText;
     char drive = 'W';
     for (int i = 1; i < argc; ++i) {
@@ -251,17 +267,20 @@ int main(int argc, char **argv) {
             steps = argv[++i];
         } else if (more && std::strcmp(argv[i], "--without") == 0) {
             withoutText = argv[++i];
+        } else if (std::strcmp(argv[i], "--windows") == 0) {
+            windows = true;
         } else if (more && std::strcmp(argv[i], "--drive") == 0) {
             drive = argv[++i][0];
         } else {
-            std::cerr << "usage: worlds_run [--worlds N] [--seed S] [--classes LIST|all|handled]"
+            std::cerr << "usage: worlds_run [--windows] [--worlds N] [--seed S]"
+                         " [--classes LIST|all|handled]"
                          " [--without LIST] [--wine FILE [--drive D] [--shrinks STEPS]]\n";
             return 2;
         }
     }
     bool ok = true;
     bool withoutOk = true;
-    Classes classes = ParseClasses(classText, &ok);
+    Classes classes = ParseClasses(classText, &ok, windows);
     if (!withoutText.empty()) {
         classes &= ~ParseClasses(withoutText, &withoutOk);
     }
@@ -273,9 +292,5 @@ int main(int argc, char **argv) {
     if (wine != nullptr) {
         return WriteWine(wine, classes, seed, count, drive, steps);
     }
-    Classes usable = classes & SimClasses();
-    if (usable != classes) {
-        std::cout << "this simulation cannot lay out: " << ClassNames(classes & ~usable) << "\n";
-    }
-    return LongRun(usable, seed, count);
+    return LongRun(classes, windows, seed, count);
 }

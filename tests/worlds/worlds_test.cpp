@@ -1,5 +1,5 @@
 // The remover's promises as a property over generated worlds, run by RapidCheck inside
-// GoogleTest; the classes come from WORLDS_CLASSES.
+// GoogleTest under Wine's answers and under Windows'; the classes come from WORLDS_CLASSES.
 #include "generator.h"
 #include "oracle.h"
 #include "sim_world.h"
@@ -7,21 +7,34 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
-namespace rc {
-template <> struct Arbitrary<worlds::World> {
-    static Gen<worlds::World> arbitrary() {
-        return worlds::GenWorld(worlds::ClassesFromEnvironment() & worlds::SimClasses());
-    }
-};
-} // namespace rc
+namespace {
 
-RC_GTEST_PROP(Worlds, EngineKeepsItsPromises, (const worlds::World &world)) {
-    std::vector<std::string> broken = worlds::RunWorld(world);
+void ExpectPromisesKept(const worlds::World &world, const worlds::Answers &answers) {
     std::string report;
-    for (const std::string &line : broken) {
+    for (const std::string &line : worlds::RunWorld(world, answers)) {
         report += line + "\n";
     }
     RC_ASSERT(report == std::string());
+}
+
+rc::Gen<worlds::World> Worlds(bool windows) {
+    return worlds::GenWorld(worlds::ClassesFromEnvironment(windows));
+}
+
+} // namespace
+
+RC_GTEST_PROP(Worlds, EngineKeepsItsPromisesUnderWine, ()) {
+    ExpectPromisesKept(*Worlds(false), worlds::Answers());
+}
+
+// Under Windows' answers the volume may make no short names, and removals may be POSIX-style.
+RC_GTEST_PROP(Worlds, EngineKeepsItsPromisesUnderWindows, ()) {
+    worlds::Answers answers;
+    answers.windows = true;
+    answers.shortNames = *rc::gen::arbitrary<bool>();
+    answers.posixDeletion = *rc::gen::arbitrary<bool>();
+    RC_TAG(worlds::AnswersName(answers));
+    ExpectPromisesKept(*Worlds(true), answers);
 }
 
 // The oracle itself, on one plain world: each kind of wrong outcome is caught.
@@ -123,7 +136,31 @@ TEST(Oracle, CatchesCallsOutsideTheTitlesFolders) {
     };
     for (const auto &c : cases) {
         std::vector<std::string> broken =
-            worlds::CheckCalls(expect, {{c.name, "\"" + c.path + "\""}});
+            worlds::CheckCalls(expect, {{c.name, "\"" + c.path + "\"", c.path, ""}});
         EXPECT_EQ(broken.empty(), c.allowed) << c.name << " " << c.path;
+    }
+}
+
+// Worlds the long runs found, kept as they were shrunk, each under the answers it met.
+TEST(FoundByWorlds, AHeldFileWalkedTwiceUnderWindowsCostsAPauseAndStays) {
+    // Programs and Program Files are one folder, so the group's step walks the install tree
+    // again: Windows keeps the held file there, pending deletion, and no longer tells its
+    // attributes, so the second walk takes it for a folder and pauses over it.
+    worlds::World world = PlainWorld();
+    world.programs = world.programFiles;
+    world.entries.clear();
+    worlds::Entry file;
+    file.place.spot = worlds::kInstallSpot;
+    file.place.path = {u"\u00E9"
+                       u"aa",
+                       u"\uFF01\uFF01\uFF01", u"aaaaa", u"\uFF01\uFF01"};
+    file.attributes = 0x1; // read-only
+    file.falseRemoval = true;
+    world.entries.push_back(file);
+    worlds::Answers windows;
+    windows.windows = true;
+    for (const worlds::Answers &answers : {worlds::Answers(), windows}) {
+        SCOPED_TRACE(worlds::AnswersName(answers));
+        EXPECT_EQ(worlds::RunWorld(world, answers), std::vector<std::string>());
     }
 }

@@ -47,10 +47,7 @@ class ConfinementTest : public PurgerTest {
     // the publisher folders, each component is one plain name.
     void ExpectOnlyPlainPathsGiven() {
         for (const sim::Call &call : sim::Calls()) {
-            if (call.args.size() < 2 || call.args[0] != '"') {
-                continue;
-            }
-            std::string path = call.args.substr(1, call.args.find('"', 1) - 1);
+            const std::string &path = call.path;
             for (const std::string &base : {kProgramFiles, kPrograms}) {
                 if (path.compare(0, base.size(), base) != 0) {
                     continue;
@@ -283,7 +280,7 @@ TEST_F(TitleKeysTest, SubkeysGoDeepestFirstAndLinksStayWithTheirTargets) {
         EXPECT_EQ(left, c.left);
         for (const sim::Call &call : sim::Calls()) {
             if (call.name == "RegOpenKeyExA" && c.ninetyFive) {
-                EXPECT_EQ(call.args.find(" 0x8 "), std::string::npos) << "no link option there";
+                EXPECT_EQ(call.numbers[0] & REG_OPTION_OPEN_LINK, 0u) << "no link option there";
             }
         }
     }
@@ -311,7 +308,7 @@ void RewriteBaseAfterFirstLookup(const sim::Call &call) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", "C:");
         ++queriesOfProgramFiles;
     }
-    if (call.name == "RegQueryValueExA" && call.args.find("ProgramFilesDir") != std::string::npos &&
+    if (call.name == "RegQueryValueExA" && call.second == "ProgramFilesDir" &&
         queriesOfProgramFiles == 0) {
         ++queriesOfProgramFiles;
     }

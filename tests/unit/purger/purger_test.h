@@ -7,6 +7,7 @@
 
 #include "sim_test.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,19 @@ const std::string kBystander = "C:\\Program Files\\Other\\keep.txt";
 // Another drive's folder, where the links that tests plant in a title lead.
 const std::string kOutside = "D:\\Donnees\\";
 
+// The platform whose answers the suite runs under: Wine's unless SIM_PLATFORM says "windows"
+// (the test command runs the suite once under each).
+inline sim::Platform ChosenPlatform() {
+    const char *chosen = std::getenv("SIM_PLATFORM");
+    return chosen != nullptr && std::string(chosen) == "windows" ? sim::Platform::kWindows
+                                                                 : sim::Platform::kWine;
+}
+
 class PurgerTest : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
+        sim::SetPlatform(ChosenPlatform());
         LoadProductCatalogue();
         SetProgramFilesValue(kProgramFilesValue);
         SetProgramsValue(kProgramsValue);
@@ -128,14 +138,7 @@ class PurgerTest : public SimTest {
         return searches;
     }
 
-    // The paths that a call of this function was given, in order.
     static std::vector<std::string> PathsGivenTo(const std::string &function) {
-        std::vector<std::string> paths;
-        for (const sim::Call &call : sim::Calls()) {
-            if (call.name == function) {
-                paths.push_back(call.args.substr(1, call.args.find('"', 1) - 1));
-            }
-        }
-        return paths;
+        return sim::PathsGivenTo(function);
     }
 };

@@ -20,7 +20,9 @@ class SafetyTest : public PurgerTest {
     // No call was handed a path below the link.
     void ExpectNothingThrough(const std::string &link) {
         for (const sim::Call &call : sim::Calls()) {
-            EXPECT_EQ(call.args.find(link + "\\"), std::string::npos) << call.name << call.args;
+            EXPECT_NE(call.path.compare(0, link.size() + 1, link + "\\"), 0)
+                << call.name << call.args;
+            EXPECT_NE(call.second.compare(0, link.size() + 1, link + "\\"), 0) << call.name;
         }
     }
 };

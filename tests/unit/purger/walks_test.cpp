@@ -61,7 +61,11 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedI
         EXPECT_EQ(sim::CallSequence({"DeleteFileA", "SetFileAttributesA", "Sleep"}), expected);
     }
     EXPECT_EQ(sim::Attributes(hidden), kept);
-    EXPECT_EQ(sim::Attributes(pretended), kept);
+    // Both delete it once its holder lets go. Until then Wine shows it as it was; Windows no
+    // longer lets its attributes be put back.
+    bool windows = sim::CurrentPlatform() == sim::Platform::kWindows;
+    EXPECT_TRUE(sim::DeletionPending(sim::Widen(pretended)));
+    EXPECT_EQ(sim::Attributes(pretended), windows ? FILE_ATTRIBUTE_NORMAL : kept);
 }
 
 TEST_F(WalkTest, ForcedRemovalOfAFolderTakesOnlyAnEmptyOne) {

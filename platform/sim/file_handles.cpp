@@ -1,0 +1,207 @@
+// The simulated file handles: CreateFile with its share modes and link flag, what a handle
+// tells of its entry, writing, closing (which ends a pending deletion), and the temporary folder.
+#include "platform/sim/file_system.h"
+
+#include <cstring>
+
+namespace sim {
+namespace fs {
+namespace {
+
+const DWORD kVolumeSerial = 0x5EED1252;
+
+HANDLE Open(const std::u16string &text, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    Resolved resolved = Resolve(text);
+    Node *node = resolved.node;
+    if (resolved.path.device) {
+        uintptr_t handle = NewHandle();
+        fileHandles[handle] = {0, access, share};
+        return reinterpret_cast<HANDLE>(handle);
+    }
+    if (resolved.parent == nullptr && node == nullptr) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (resolved.path.trailingSeparator && node != nullptr && Through(node) != nullptr &&
+        !Through(node)->IsFolder()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    // Windows opens a link itself when asked with FILE_FLAG_OPEN_REPARSE_POINT; Wine opens its
+    // target whatever the flags.
+    bool itself = OnWindows() && (flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    if (node != nullptr && node->IsLink() && !itself) {
+        node = Through(node);
+        if (node == nullptr) {
+            SetLastError(resolved.loop ? ERROR_CANT_RESOLVE_FILENAME : ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    if (node != nullptr) {
+        if (node->attributesUnreadable || (node->deletePending && OnWindows())) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (node->IsFolder() && ((flags & FILE_FLAG_BACKUP_SEMANTICS) == 0 ||
+                                 (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (disposition == CREATE_NEW) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (!SharingAllows(node, access, share)) {
+            SetLastError(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (disposition == CREATE_ALWAYS && !node->IsFolder()) {
+            node->content.clear();
+        }
+    } else {
+        if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+            SetLastError(MissingError(resolved));
+            return INVALID_HANDLE_VALUE;
+        }
+        if (resolved.loop) {
+            SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+            return INVALID_HANDLE_VALUE;
+        }
+        DWORD settable = flags & kSettableAttributes;
+        node = AddChild(resolved.parent, resolved.path.parts.back(),
+                        settable == 0 ? FILE_ATTRIBUTE_ARCHIVE : settable);
+    }
+    uintptr_t handle = NewHandle();
+    fileHandles[handle] = {node->id, access, share};
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+FileHandle *OpenHandle(HANDLE handle, const char *call) {
+    auto found = fileHandles.find(reinterpret_cast<uintptr_t>(handle));
+    if (found == fileHandles.end()) {
+        Fault(std::string(call) + " on a handle that is not open");
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+std::u16string FromWide(LPCWSTR text) {
+    std::u16string wide;
+    for (; text != nullptr && *text != 0; ++text) {
+        wide += static_cast<char16_t>(*text);
+    }
+    return wide;
+}
+
+} // namespace
+} // namespace fs
+
+int OpenFileHandles() {
+    return static_cast<int>(fs::fileHandles.size());
+}
+
+} // namespace sim
+
+using namespace sim;
+using namespace sim::fs;
+
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flags, HANDLE) {
+    std::string text = path == nullptr ? std::string() : std::string(path);
+    Call call{"CreateFileA",
+              Quote(path) + " " + Hex(access) + " " + Hex(share) + " " + Hex(flags),
+              text,
+              "",
+              {access, share, disposition, flags}};
+    if (DWORD failure = EnterCall(call)) {
+        SetLastError(failure);
+        return INVALID_HANDLE_VALUE;
+    }
+    return Open(WidenAnsi(text), access, share, disposition, flags);
+}
+
+HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flags, HANDLE) {
+    std::string text = NarrowAnsi(FromWide(path));
+    Call call{"CreateFileW",
+              Quote(text.c_str()) + " " + Hex(access),
+              text,
+              "",
+              {access, share, disposition, flags}};
+    if (DWORD failure = EnterCall(call)) {
+        SetLastError(failure);
+        return INVALID_HANDLE_VALUE;
+    }
+    return Open(FromWide(path), access, share, disposition, flags);
+}
+
+BOOL WINAPI WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD written, LPVOID) {
+    LogCall("WriteFile", std::to_string(size));
+    FileHandle *open = OpenHandle(handle, "WriteFile");
+    if (open == nullptr) {
+        return FALSE;
+    }
+    auto node = nodesById.find(open->node);
+    if (node != nodesById.end()) {
+        node->second->content.append(static_cast<const char *>(data), size);
+    }
+    if (written != nullptr) {
+        *written = size;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+    LogCall("GetFileInformationByHandle");
+    FileHandle *open = OpenHandle(handle, "GetFileInformationByHandle");
+    if (open == nullptr) {
+        return FALSE;
+    }
+    auto node = nodesById.find(open->node);
+    if (node == nodesById.end()) {
+        SetLastError(ERROR_INVALID_HANDLE); // a device, or an entry deleted while open
+        return FALSE;
+    }
+    const Node *entry = node->second;
+    std::memset(information, 0, sizeof *information);
+    information->dwFileAttributes = entry->attributes;
+    information->ftCreationTime.dwLowDateTime = entry->id * 16;
+    information->ftCreationTime.dwHighDateTime = 0x01D9A000;
+    information->ftLastAccessTime.dwLowDateTime = entry->id * 16 + 1;
+    information->ftLastAccessTime.dwHighDateTime = 0x01D9A000;
+    information->ftLastWriteTime.dwLowDateTime = entry->id * 16 + 2;
+    information->ftLastWriteTime.dwHighDateTime = 0x01D9A000;
+    information->dwVolumeSerialNumber = kVolumeSerial;
+    information->nFileSizeLow = static_cast<DWORD>(entry->content.size());
+    information->nNumberOfLinks = 1;
+    information->nFileIndexLow = entry->id;
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE handle) {
+    LogCall("CloseHandle");
+    if (OpenHandle(handle, "CloseHandle") == nullptr) {
+        return FALSE;
+    }
+    auto found = fileHandles.find(reinterpret_cast<uintptr_t>(handle));
+    uint32_t id = found->second.node;
+    fileHandles.erase(found);
+    auto node = nodesById.find(id);
+    if (node != nodesById.end() && node->second->deletePending && !HasHandles(node->second) &&
+        !node->second->heldElsewhere) {
+        Unlink(node->second);
+    }
+    return TRUE;
+}
+
+DWORD WINAPI GetTempPathA(DWORD length, LPSTR buffer) {
+    LogCall("GetTempPathA");
+    const char temp[] = "C:\\TEMP\\";
+    MakeDir(std::string(temp));
+    if (length < sizeof temp) {
+        return sizeof temp;
+    }
+    std::memcpy(buffer, temp, sizeof temp);
+    return sizeof temp - 1;
+}

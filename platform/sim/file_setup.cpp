@@ -1,0 +1,244 @@
+// The simulated file system's test side: planting folders, files and links at literal paths,
+// marking entries, choosing the volumes' ways, and looking at what is there.
+#include "platform/sim/file_system.h"
+
+#include <algorithm>
+
+namespace sim {
+
+using namespace fs;
+
+namespace {
+
+Node *Make(const std::u16string &path, bool folder) {
+    Literal literal = ParseLiteral(path);
+    if (!literal.valid) {
+        Fault("a test made an entry with an invalid path: " + NarrowAnsi(path));
+        return nullptr;
+    }
+    Node *node = DriveRoot(literal.drive, true);
+    for (size_t i = 0; i < literal.parts.size(); ++i) {
+        Node *container = Through(node);
+        if (container == nullptr) {
+            Fault("a test made an entry below a dangling link: " + NarrowAnsi(path));
+            return nullptr;
+        }
+        Node *next = nullptr;
+        for (auto &child : container->children) {
+            if (SameWideName(child->name, literal.parts[i])) {
+                next = child.get();
+            }
+        }
+        if (next == nullptr) {
+            bool last = i + 1 == literal.parts.size();
+            next = AddChild(container, literal.parts[i],
+                            (last && !folder) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_DIRECTORY);
+        }
+        node = next;
+    }
+    return node;
+}
+
+void Collect(Node *node, const std::u16string &path, std::vector<std::u16string> *out) {
+    bool folder = node->IsFolder() && !node->IsLink();
+    out->push_back(folder ? path + u"\\" : path);
+    if (folder) {
+        for (Node *child : Ordered(node)) {
+            Collect(child, path + u"\\" + child->name, out);
+        }
+    }
+}
+
+void CollectStates(Node *folder, const std::u16string &path, std::vector<EntryState> *out) {
+    for (Node *child : Ordered(folder)) {
+        std::u16string full = path + u"\\" + child->name;
+        out->push_back({full, child->attributes, child->linkTarget, child->deletePending});
+        if (child->IsFolder() && !child->IsLink()) {
+            CollectStates(child, full, out);
+        }
+    }
+}
+
+std::u16string Wide(const std::string &ansi) {
+    return WidenAnsi(ansi);
+}
+
+} // namespace
+
+namespace fs {
+
+Node *EntryToChange(const std::u16string &path, const char *change) {
+    Node *node = LookupLiteral(path);
+    if (node == nullptr) {
+        Fault(std::string("a test changed a missing entry (") + change + "): " + NarrowAnsi(path));
+    }
+    return node;
+}
+
+} // namespace fs
+
+void ResetFiles() {
+    ResetNodes();
+    ResetSearches();
+    ResetOtherProcess();
+}
+
+void SetShortNameCreation(char16_t drive, bool on) {
+    shortNamesOff[FoldWide(std::u16string(1, drive))[0]] = !on;
+}
+
+void UsePosixDeletion(bool on) {
+    posixDeletion = on;
+}
+
+void MakeDir(const std::u16string &path) {
+    Make(path, true);
+}
+void MakeDir(const std::string &path) {
+    MakeDir(Wide(path));
+}
+
+void MakeFile(const std::u16string &path, DWORD attributes, const std::string &content) {
+    Node *node = Make(path, false);
+    if (node != nullptr) {
+        node->attributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
+        node->content = content;
+    }
+}
+void MakeFile(const std::string &path, DWORD attributes, const std::string &content) {
+    MakeFile(Wide(path), attributes, content);
+}
+
+void MakeLink(const std::u16string &path, const std::u16string &target) {
+    Node *targetNode = LookupLiteral(target);
+    bool folder = targetNode == nullptr || targetNode->IsFolder();
+    Node *node = Make(path, folder);
+    if (node != nullptr) {
+        node->attributes = (folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE) |
+                           FILE_ATTRIBUTE_REPARSE_POINT;
+        node->linkTarget = target;
+    }
+}
+void MakeLink(const std::string &path, const std::string &target) {
+    MakeLink(Wide(path), Wide(target));
+}
+
+void MakeFileLinkSeenAsFile(const std::u16string &path, const std::u16string &target) {
+    Node *node = Make(path, false);
+    if (node != nullptr) {
+        // Its own attributes are a link's; Wine shows its target's instead.
+        node->attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;
+        node->linkTarget = target;
+        node->looksPlain = true;
+    }
+}
+
+void SetAttributes(const std::u16string &path, DWORD attributes) {
+    if (Node *node = EntryToChange(path, "its attributes")) {
+        node->attributes = attributes;
+    }
+}
+void SetAttributes(const std::string &path, DWORD attributes) {
+    SetAttributes(Wide(path), attributes);
+}
+
+void RefuseDeletion(const std::u16string &path) {
+    if (Node *node = EntryToChange(path, "refusing deletion")) {
+        node->refusesDeletion = true;
+    }
+}
+void RefuseDeletion(const std::string &path) {
+    RefuseDeletion(Wide(path));
+}
+
+void MakeAttributesUnreadable(const std::u16string &path) {
+    if (Node *node = EntryToChange(path, "unreadable attributes")) {
+        node->attributesUnreadable = true;
+    }
+}
+void MakeAttributesUnreadable(const std::string &path) {
+    MakeAttributesUnreadable(Wide(path));
+}
+
+bool Exists(const std::u16string &path) {
+    return LookupLiteral(path) != nullptr;
+}
+bool Exists(const std::string &path) {
+    return Exists(Wide(path));
+}
+
+DWORD Attributes(const std::u16string &path) {
+    Node *node = LookupLiteral(path);
+    return node == nullptr ? INVALID_FILE_ATTRIBUTES : node->attributes;
+}
+DWORD Attributes(const std::string &path) {
+    return Attributes(Wide(path));
+}
+
+std::u16string ShortName(const std::u16string &path) {
+    Node *node = LookupLiteral(path);
+    return node == nullptr ? u"" : node->shortName;
+}
+
+std::u16string LinkTarget(const std::u16string &path) {
+    Node *node = LookupLiteral(path);
+    return node == nullptr ? u"" : node->linkTarget;
+}
+
+bool DeletionPending(const std::u16string &path) {
+    Node *node = LookupLiteral(path);
+    return node != nullptr && node->deletePending;
+}
+
+std::vector<std::u16string> TreeW(const std::u16string &root) {
+    std::vector<std::u16string> paths;
+    Node *node = LookupLiteral(root);
+    if (node != nullptr) {
+        std::u16string base = root;
+        while (base.size() > 3 && base.back() == u'\\') {
+            base.pop_back();
+        }
+        if (base.size() == 3 && base.back() == u'\\') {
+            base.pop_back();
+        }
+        Collect(node, base, &paths);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::string> Tree(const std::string &root) {
+    std::vector<std::string> paths;
+    for (const std::u16string &path : TreeW(Wide(root))) {
+        paths.push_back(NarrowAnsi(path));
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::u16string> AllEntries() {
+    std::vector<std::u16string> paths;
+    for (auto &drive : drives) {
+        std::vector<std::u16string> tree = TreeW(drive.second->name + u"\\");
+        paths.insert(paths.end(), tree.begin(), tree.end());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<EntryState> AllEntryStates() {
+    std::vector<EntryState> states;
+    for (auto &drive : drives) {
+        CollectStates(drive.second.get(), drive.second->name, &states);
+    }
+    return states;
+}
+
+void SetCurrentDirectory(const std::string &path) {
+    currentDirectory = Wide(path);
+}
+void ListFilesInCreationOrder(bool on) {
+    creationOrder = on;
+}
+
+} // namespace sim
