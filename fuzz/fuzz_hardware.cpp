@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     HasCaptureCodec();
     for (const sim::Call &call : sim::Calls()) {
         if (call.name == "FindFirstFileA") {
-            // The quoted path: never longer than MAX_PATH less its terminator.
-            REQUIRE(call.args.size() - 2 < MAX_PATH);
+            // Never longer than MAX_PATH less its terminator.
+            REQUIRE(call.path.size() < MAX_PATH);
         }
     }
     RequireClean();

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         failures = true;
         DWORD index = in.ConsumeIntegralInRange<DWORD>(0, 45);
         LONG error = Pick<LONG>(in, {ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS, ERROR_ACCESS_DENIED});
-        sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, index, error);
+        sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys), error,
+                      std::to_string(index));
     }
     if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
         failures = true;

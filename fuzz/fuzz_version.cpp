@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         break;
     case 1:
         sim::CreateRegKey(HKEY_LOCAL_MACHINE, kProductOptions);
-        sim::FailRegOpen(HKEY_LOCAL_MACHINE, kProductOptions, ERROR_ACCESS_DENIED);
+        sim::FailCall("RegOpenKeyExA", sim::KeyName(HKEY_LOCAL_MACHINE, kProductOptions),
+                      ERROR_ACCESS_DENIED);
         break;
     case 2:
         sim::SetRegString(HKEY_LOCAL_MACHINE, kProductOptions, "ProductType",

@@ -49,7 +49,7 @@ HANDLE WINAPI GetProcessHeap(void) {
 }
 
 LPVOID WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
-    LogCall("HeapAlloc", std::to_string(bytes));
+    EnterCall({"HeapAlloc", std::to_string(bytes), "", "", {static_cast<DWORD>(bytes)}});
     if (heap != GetProcessHeap()) {
         Fault("HeapAlloc on a heap that is not the process heap");
         return nullptr;

@@ -40,11 +40,6 @@ struct Handle {
 std::map<uintptr_t, Handle> handles;
 uintptr_t nextHandle = 0x1000;
 
-// A key as the call log and FailCall name it.
-std::string KeyName(HKEY hive, const std::string &path) {
-    return HiveName(hive) + "\\" + path;
-}
-
 Key *Root(HKEY hive) {
     if (hive == HKEY_LOCAL_MACHINE) {
         return &localMachine;
@@ -287,20 +282,8 @@ std::vector<std::string> RegTree(HKEY hive) {
     return paths;
 }
 
-void FailRegOpen(HKEY hive, const std::string &key, LONG code) {
-    FailCall("RegOpenKeyExA", KeyName(hive, key), static_cast<DWORD>(code));
-}
-void FailRegInfo(HKEY hive, const std::string &key, LONG code) {
-    FailCall("RegQueryInfoKeyA", KeyName(hive, key), static_cast<DWORD>(code));
-}
-void FailRegEnumAt(HKEY hive, const std::string &key, DWORD index, LONG code) {
-    FailCall("RegEnumKeyExA", KeyName(hive, key), static_cast<DWORD>(code), std::to_string(index));
-}
-void FailRegQuery(HKEY hive, const std::string &key, const std::string &value, LONG code) {
-    FailCall("RegQueryValueExA", KeyName(hive, key), static_cast<DWORD>(code), value);
-}
-void FailRegDelete(HKEY hive, const std::string &key, LONG code) {
-    FailCall("RegDeleteKeyA", KeyName(hive, key), static_cast<DWORD>(code));
+std::string KeyName(HKEY hive, const std::string &key) {
+    return HiveName(hive) + "\\" + key;
 }
 void EnumerateRegKeysInCreationOrder(bool on) {
     creationOrder = on;
@@ -600,10 +583,12 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
-    LONG failure = Enter("RegEnumKeyExA",
-                         std::to_string(index) + " " +
-                             (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)),
-                         hive, path, std::to_string(index));
+    LONG failure =
+        Enter("RegEnumKeyExA",
+              std::to_string(index) + " " +
+                  (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)),
+              hive, path, std::to_string(index),
+              nameLength == nullptr ? std::vector<DWORD>{} : std::vector<DWORD>{*nameLength});
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }

@@ -77,13 +77,9 @@ bool RegKeyExists(HKEY hive, const std::string &key);
 std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key);
 // Every key below the hive, as full paths, in enumeration order.
 std::vector<std::string> RegTree(HKEY hive);
-// Scripted failures of one key, as FailCall makes them: opening it, asking its info,
-// enumerating at an index, reading one value, deleting it.
-void FailRegOpen(HKEY hive, const std::string &key, LONG code);
-void FailRegInfo(HKEY hive, const std::string &key, LONG code);
-void FailRegEnumAt(HKEY hive, const std::string &key, DWORD index, LONG code);
-void FailRegQuery(HKEY hive, const std::string &key, const std::string &value, LONG code);
-void FailRegDelete(HKEY hive, const std::string &key, LONG code);
+// A key as the call log and FailCall name it: "HKLM\\" or "HKCU\\" and its path. A value's name
+// (RegQueryValueExA) or an index (RegEnumKeyExA) is the call's second field.
+std::string KeyName(HKEY hive, const std::string &key);
 // Subkeys enumerate sorted without case, as Windows keeps them; tests that need another
 // order can ask for creation order.
 void EnumerateRegKeysInCreationOrder(bool on);

@@ -67,7 +67,8 @@ TEST_F(BaseFolderTest, MissingKeyOrValueGivesAnEmptyText) {
 }
 
 TEST_F(BaseFolderTest, FailedReadGivesAnEmptyText) {
-    sim::FailRegQuery(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", ERROR_ACCESS_DENIED);
+    sim::FailCall("RegQueryValueExA", sim::KeyName(HKEY_CURRENT_USER, kShellFoldersKey),
+                  ERROR_ACCESS_DENIED, "Desktop");
     char buffer[MAX_PATH] = "x";
     EXPECT_EQ(GetDesktopFolder(buffer), 0);
     EXPECT_STREQ(buffer, "");

@@ -99,7 +99,7 @@ TEST_F(WalkTest, AnEntryCountsAsAFolderByItsBitOrWhenItsAttributesCannotBeRead) 
     sim::MakeFile(root + "parti.txt");
     // Another program removes an entry after the listing gave it, before it is looked at.
     sim::OnCall([](const sim::Call &call) {
-        if (call.name == "FindFirstFileA" && call.args == "\"C:\\T\\parti.txt\"") {
+        if (call.name == "FindFirstFileA" && call.path == "C:\\T\\parti.txt") {
             sim::RemoveEntry(u"C:\\T\\parti.txt");
         }
     });

@@ -159,7 +159,8 @@ TEST_F(FreeDiskTest, EveryFailureGivesZero) {
         {"the key cannot be opened",
          [] {
              sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersion, "ProgramFilesDir", "C:\\P");
-             sim::FailRegOpen(HKEY_LOCAL_MACHINE, kCurrentVersion, ERROR_ACCESS_DENIED);
+             sim::FailCall("RegOpenKeyExA", sim::KeyName(HKEY_LOCAL_MACHINE, kCurrentVersion),
+                           ERROR_ACCESS_DENIED);
          },
          0},
         {"no ProgramFilesDir", [] { sim::CreateRegKey(HKEY_LOCAL_MACHINE, kCurrentVersion); }, 0},

@@ -171,12 +171,14 @@ TEST_F(ListTitleKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
         {"the key is closed to the user",
          [] {
              sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\Orbe");
-             sim::FailRegOpen(HKEY_CURRENT_USER, kTitleKeys, ERROR_ACCESS_DENIED);
+             sim::FailCall("RegOpenKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+                           ERROR_ACCESS_DENIED);
          }},
         {"the key cannot be asked",
          [] {
              sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\Orbe");
-             sim::FailRegInfo(HKEY_CURRENT_USER, kTitleKeys, ERROR_ACCESS_DENIED);
+             sim::FailCall("RegQueryInfoKeyA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+                           ERROR_ACCESS_DENIED);
          }},
     };
     for (auto c : cases) {
@@ -202,16 +204,18 @@ TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferForTheWorst
     EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA"}),
               std::vector<std::string>{"RegOpenKeyExA HKCU\\Software\\Lu Vareno 0x9"});
     // The longest name is 13 units: three texts of 13 x 3 + 1 bytes, each read with that length.
-    std::vector<std::string> texts, reads;
+    int texts = 0;
+    std::vector<std::string> reads;
     for (const sim::Call &call : sim::Calls()) {
-        if (call.name == "HeapAlloc" && call.args == "40") {
-            texts.push_back(call.args);
+        if (call.name == "HeapAlloc" && call.numbers == std::vector<DWORD>{40}) {
+            ++texts;
         }
         if (call.name == "RegEnumKeyExA") {
-            reads.push_back(call.args);
+            ASSERT_EQ(call.numbers.size(), 1u) << "index " << call.second;
+            reads.push_back(call.second + " " + std::to_string(call.numbers[0]));
         }
     }
-    EXPECT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts, 3);
     EXPECT_EQ(reads, (std::vector<std::string>{"0 40", "1 40", "2 40"}));
     EXPECT_EQ(Take(list), (std::vector<std::string>{"Zeta", "alpha",
                                                     "Orbe D\xE9"
@@ -240,7 +244,8 @@ TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
         SCOPED_TRACE(c.failAt);
         sim::Reset();
         MakeKeys({"Alpha", "Beta", "Gamma", "Omega"});
-        sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, c.failAt, c.error);
+        sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys), c.error,
+                      std::to_string(c.failAt));
         StringList list;
         EXPECT_TRUE(ListTitleKeys(list));
         EXPECT_EQ(sim::CountCalls("RegEnumKeyExA"),
@@ -324,14 +329,21 @@ TEST_F(ListTitleKeysTest, ANameThatCannotBeReadIsSkipped) {
         std::vector<std::string> expected;
     } cases[] = {
         {"the second name never fits",
-         [] { sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, 1, ERROR_MORE_DATA); },
+         [] {
+             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+                           ERROR_MORE_DATA, "1");
+         },
          {"Alpha", "Gamma", "Omega"}},
         {"the first name never fits",
-         [] { sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, 0, ERROR_MORE_DATA); },
+         [] {
+             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+                           ERROR_MORE_DATA, "0");
+         },
          {"Beta", "Gamma", "Omega"}},
         {"no larger buffer to be had",
          [] {
-             sim::FailRegEnumAt(HKEY_CURRENT_USER, kTitleKeys, 2, ERROR_MORE_DATA);
+             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+                           ERROR_MORE_DATA, "2");
              sim::FailHeapAllocationAfter(9); // the index array, four cells, four texts
          },
          {"Alpha", "Beta", "Omega"}},

@@ -208,7 +208,8 @@ TEST_F(DescribeWindowsVersionTest, FailuresLeaveAnEmptyTextAndCodeZero) {
          [](const Machine &m, const std::string &key) {
              sim::SetVersion(Record(m), false);
              sim::SetRegString(HKEY_LOCAL_MACHINE, key, "ProductType", "WinNT");
-             sim::FailRegOpen(HKEY_LOCAL_MACHINE, key, ERROR_ACCESS_DENIED);
+             sim::FailCall("RegOpenKeyExA", sim::KeyName(HKEY_LOCAL_MACHINE, key),
+                           ERROR_ACCESS_DENIED);
          }},
         {"product type missing",
          [](const Machine &m, const std::string &key) {
