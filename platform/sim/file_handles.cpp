@@ -86,14 +86,6 @@ FileHandle *OpenHandle(HANDLE handle, const char *call) {
     return &found->second;
 }
 
-std::u16string FromWide(LPCWSTR text) {
-    std::u16string wide;
-    for (; text != nullptr && *text != 0; ++text) {
-        wide += static_cast<char16_t>(*text);
-    }
-    return wide;
-}
-
 } // namespace
 } // namespace fs
 

@@ -202,14 +202,6 @@ bool FindNext(HANDLE handle, Record *next) {
     return true;
 }
 
-std::u16string FromWide(LPCWSTR text) {
-    std::u16string wide;
-    for (; text != nullptr && *text != 0; ++text) {
-        wide += static_cast<char16_t>(*text);
-    }
-    return wide;
-}
-
 } // namespace
 
 void ResetSearches() {

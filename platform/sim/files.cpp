@@ -278,13 +278,6 @@ namespace {
 std::u16string FromAnsi(LPCSTR text) {
     return WidenAnsi(text == nullptr ? "" : text);
 }
-std::u16string FromWide(LPCWSTR text) {
-    std::u16string wide;
-    for (; text != nullptr && *text != 0; ++text) {
-        wide += static_cast<char16_t>(*text);
-    }
-    return wide;
-}
 std::string Text(LPCSTR text) {
     return text == nullptr ? std::string() : std::string(text);
 }

@@ -44,6 +44,8 @@ bool SameName(const std::string &a, const std::string &b);
 // give (best-fit look-alikes, "?" for the rest), folding without case, short names.
 std::u16string WidenAnsi(const std::string &ansi);
 std::string NarrowAnsi(const std::u16string &wide);
+// A "W" call's zero-terminated text (null as empty).
+std::u16string FromWide(LPCWSTR text);
 std::u16string FoldWide(const std::u16string &name);
 bool SameWideName(const std::u16string &a, const std::u16string &b);
 bool IsLegalShortName(const std::u16string &name);

@@ -75,6 +75,14 @@ bool IsShortNameCharacter(char16_t c) {
 
 } // namespace
 
+std::u16string FromWide(LPCWSTR text) {
+    std::u16string wide;
+    for (; text != nullptr && *text != 0; ++text) {
+        wide += static_cast<char16_t>(*text);
+    }
+    return wide;
+}
+
 std::u16string WidenAnsi(const std::string &ansi) {
     std::u16string wide;
     for (char byte : ansi) {

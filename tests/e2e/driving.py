@@ -99,6 +99,20 @@ class ProgramTest(unittest.TestCase):
                 self.assertIsNone(window.proc.poll())
 
 
+class RemoverTest(ProgramTest):
+    """Tests of the remover's window, with the remover's machine (self.machine) in the class's
+    prefix."""
+
+    EXE = "purger.exe"
+    CAPTION = templates.REMOVER["title"]
+    FONT = winctl_font(templates.REMOVER)
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.machine = RemoverMachine(cls.host)
+
+
 def main(build_help):
     """Runs the calling script's tests on the build folder given with --build."""
     global BUILD

@@ -46,15 +46,10 @@ def tree(root):
     return found
 
 
-class PurgerTest(driving.ProgramTest):
-    EXE = "purger.exe"
-    CAPTION = TEMPLATE["title"]
-    FONT = driving.winctl_font(TEMPLATE)
-
+class PurgerTest(driving.RemoverTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.machine = driving.RemoverMachine(cls.host)
         cls.program_files = cls.machine.program_files
         # Outside the prefix: what a link inside an install folder points at.
         cls.outside = cls.host.root / "outside"

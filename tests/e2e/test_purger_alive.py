@@ -14,11 +14,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import driving  # noqa: E402
-import templates  # noqa: E402
 from driving import BEGINNER, IDOK, IDYES, REMOVER_ALONE, remover_result_text  # noqa: E402
 from winehost import WinCtlError  # noqa: E402
 
-TEMPLATE = templates.REMOVER
 WAIT_MS = driving.WAIT_MS
 
 # A long removal: each subfolder costs a pause of 100 ms.
@@ -26,15 +24,10 @@ SUBFOLDERS, FILES_EACH = 120, 2
 PING_EVERY_MS, LONGEST_ANSWER_MS = 250, 1000
 
 
-class PurgerAliveTest(driving.ProgramTest):
-    EXE = "purger.exe"
-    CAPTION = TEMPLATE["title"]
-    FONT = driving.winctl_font(TEMPLATE)
-
+class PurgerAliveTest(driving.RemoverTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.machine = driving.RemoverMachine(cls.host)
         # Another program beside the remover: it pings the window, or holds a file open.
         cls.other = cls.host.winctl()
 
