@@ -4,6 +4,7 @@
 
 #include "purger/links.h"
 #include "purger/paths.h"
+#include "purger/what_stayed.h"
 
 namespace {
 
@@ -87,7 +88,11 @@ void DeleteTitleKey(HKEY hive, const char *parent, const char *name, int &count)
             RegCloseKey(key);
         }
     }
+    // The title key was there and stays: a subkey that had to stay keeps it, or it was refused.
     if (RegDeleteKeyA(hive, path) == ERROR_SUCCESS) {
         ++count;
+    } else {
+        NoteLeftInPlace(hive == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\",
+                        path, kRemovalRefused);
     }
 }

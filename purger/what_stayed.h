@@ -13,9 +13,10 @@ enum StayReason {
     kPathTooLong,    // its path, or the paths of its entries, would not fit
 };
 
-// The first of the title's own files, folders and shortcut that the removal found and could
-// not remove, and why; its path names the entry (a folder without a trailing backslash), and
-// one longer than a path may be is kept with "..." in its middle.
+// The first of the title's own files, folders, shortcut and keys that the removal found and
+// could not remove, and why; its path names the entry (a folder without a trailing backslash,
+// a key after its hive's name), and one longer than a path may be is kept with "..." in its
+// middle.
 // Folders of the publisher that stay because another title lives there are not the title's.
 struct WhatStayed {
     StayReason reason;

@@ -76,6 +76,21 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
          kLinkLeft, ShortcutPath(0)},
         {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kRemovalRefused,
          ShortcutPath(0)},
+        // A title key stays with what had to stay in it, or when it is refused.
+        {"title key holding a link",
+         [&] {
+             sim::CreateRegKey(HKEY_CURRENT_USER, "Software\\Precieux");
+             sim::MakeRegLink(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1\\Lien",
+                              HKEY_CURRENT_USER, "Software\\Precieux");
+         },
+         kRemovalRefused, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1"},
+        {"uninstall key refused",
+         [&] {
+             sim::FailCall("RegDeleteKeyA",
+                           sim::KeyName(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno1"),
+                           ERROR_ACCESS_DENIED);
+         },
+         kRemovalRefused, "HKEY_LOCAL_MACHINE\\" + kUninstallKey + "LuVareno1"},
         {"entry whose path would not fit",
          [&] {
              SetProgramFilesValue(BaseOfLength(100));
