@@ -19,6 +19,7 @@ struct Control {
     std::vector<std::string> items;
     int selection = LB_ERR;
     std::pair<int, int> editSelection{-1, -1};
+    bool enabled = true;
 };
 
 struct Window {
@@ -48,12 +49,18 @@ struct Event {
 
 std::map<int, std::vector<ControlSpec>> templates;
 std::vector<std::unique_ptr<Window>> windows;
-// Each queued message with the keys that were down when it was posted.
+// Each queued message with the keys that were down when it was posted, and its kind as a wait's
+// mask names it: a message the program posts is QS_POSTMESSAGE whatever it is, input from the
+// keyboard or the mouse QS_KEY, QS_MOUSEMOVE or QS_MOUSEBUTTON.
 struct Queued {
     MSG msg;
     std::set<WPARAM> keysDown;
+    DWORD kind;
 };
 std::deque<Queued> queue;
+// The kinds of what arrived since the program last looked at its queue: a wait ends only for
+// those, not for what a peek has already seen and left queued.
+DWORD arrivedKinds = 0;
 std::set<WPARAM> postingKeysDown; // as Post records them
 std::set<WPARAM> keysDown;        // as GetKeyState reports them, for the message being handled
 bool quitPosted = false;
@@ -271,13 +278,28 @@ LRESULT ControlMessage(Window *owner, Control &control, UINT message, WPARAM wPa
     }
 }
 
-void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void Queue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD kind) {
     MSG msg{};
     msg.hwnd = window;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    queue.push_back({msg, postingKeysDown});
+    queue.push_back({msg, postingKeysDown, kind});
+    arrivedKinds |= kind;
+}
+
+// What the test side posts: keys and clicks as the keyboard and the mouse give them, and any
+// other message as one posted from elsewhere.
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD kind = QS_POSTMESSAGE;
+    if (message >= WM_KEYFIRST && message <= WM_KEYLAST) {
+        kind = QS_KEY;
+    } else if (message == WM_MOUSEMOVE || message == 0x00A0) { // WM_NCMOUSEMOVE
+        kind = QS_MOUSEMOVE;
+    } else if (IsInputMessage(message)) {
+        kind = QS_MOUSEBUTTON;
+    }
+    Queue(window, message, wParam, lParam, kind);
 }
 
 // What has happened by now: sent messages wait to be answered, an uncovered dialog needs paint.
@@ -289,8 +311,10 @@ void ArriveDue() {
         if (event.uncover) {
             if (dialog != nullptr) {
                 dialog->needsPaint = true;
+                arrivedKinds |= QS_PAINT;
             }
         } else {
+            arrivedKinds |= QS_SENDMESSAGE;
             sent.push_back({event.at, kNotAnswered});
             arrivedSends.push_back({sent.size() - 1, event.message});
         }
@@ -325,19 +349,27 @@ bool AnythingWaiting() {
     return !queue.empty() || !arrivedSends.empty() || WindowToPaint() != nullptr;
 }
 
-// The next message for the program: posted and input messages in order, then WM_PAINT, which
-// stays due until it is delivered.
-bool TakeMessage(MSG *msg, bool remove) {
-    if (!queue.empty()) {
-        *msg = queue.front().msg;
-        keysDown = queue.front().keysDown;
+// Whether a message is in a peek's range; 0 to 0 is every message.
+bool InRange(UINT message, UINT first, UINT last) {
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+// The next message for the program in the range: posted and input messages in order, then
+// WM_PAINT, which stays due until it is delivered. What lies outside the range stays queued.
+bool TakeMessage(MSG *msg, bool remove, UINT first = 0, UINT last = 0) {
+    for (auto queued = queue.begin(); queued != queue.end(); ++queued) {
+        if (!InRange(queued->msg.message, first, last)) {
+            continue;
+        }
+        *msg = queued->msg;
+        keysDown = queued->keysDown;
         if (remove) {
-            queue.pop_front();
+            queue.erase(queued);
         }
         return true;
     }
     Window *window = WindowToPaint();
-    if (window == nullptr) {
+    if (window == nullptr || !InRange(WM_PAINT, first, last)) {
         return false;
     }
     if (++window->paintHandOuts > kHandOutsWithoutPainting) {
@@ -412,6 +444,7 @@ void ResetWindows() {
     templates.clear();
     windows.clear();
     queue.clear();
+    arrivedKinds = 0;
     postingKeysDown.clear();
     keysDown.clear();
     quitPosted = false;
@@ -547,8 +580,7 @@ const std::vector<DWORD> &Paints() {
     return paints;
 }
 bool IsEnabled(HWND handle) {
-    Window *window = FindWindow(handle);
-    return window != nullptr && window->enabled;
+    return IsWindowEnabled(handle) != FALSE;
 }
 void PostClick(HWND dialog, int id) {
     Control *control = FindControl(dialog, id);
@@ -611,6 +643,7 @@ HWND WINAPI CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND parent, DLGP
         control.layout = layout;
         control.window = NewHandle();
         control.text = layout.text;
+        control.enabled = (layout.style & WS_DISABLED) == 0;
         window->controls.push_back(control);
     }
     windows.push_back(std::move(window));
@@ -665,7 +698,7 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
 
 BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     LogCall("PostMessageA", Hex(message));
-    Post(handle, message, wParam, lParam);
+    Queue(handle, message, wParam, lParam, QS_POSTMESSAGE);
     return TRUE;
 }
 
@@ -713,6 +746,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
         messageHook(LastDialog());
     }
     AnswerSent();
+    arrivedKinds = 0;
     // A quit message comes only once nothing else is queued; before it, the person acts.
     if (!AnythingWaiting() && !quitPosted && idleHook != nullptr && LastDialog() != nullptr) {
         idleHook(LastDialog());
@@ -739,16 +773,18 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
 }
 
 BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
-    LogCall("PeekMessageA", Hex(remove));
-    if (window != nullptr || first != 0 || last != 0) {
-        Fault("PeekMessageA with a filter, which the simulation does not model");
+    LogCall("PeekMessageA", Hex(first) + " " + Hex(last) + " " + Hex(remove));
+    if (window != nullptr) {
+        Fault("PeekMessageA for one window, which the simulation does not model");
     }
+    // Sent messages are answered whatever the range; what was there is no longer new.
     AnswerSent();
-    if (TakeMessage(msg, (remove & PM_REMOVE) != 0)) {
+    arrivedKinds = 0;
+    if (TakeMessage(msg, (remove & PM_REMOVE) != 0, first, last)) {
         return TRUE;
     }
     // With nothing else waiting, a posted quit comes out once.
-    if (quitPosted && (remove & PM_REMOVE) != 0) {
+    if (quitPosted && (remove & PM_REMOVE) != 0 && InRange(WM_QUIT, first, last)) {
         std::memset(msg, 0, sizeof *msg);
         msg->message = WM_QUIT;
         msg->wParam = static_cast<WPARAM>(quitCode);
@@ -766,28 +802,49 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE *, BOOL, DWORD 
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    if (AnythingWaiting()) {
+    // Only what arrived since the program last looked at its queue ends the wait, and only if
+    // the mask names its kind.
+    ArriveDue();
+    if ((arrivedKinds & mask) != 0) {
         return WAIT_OBJECT_0;
     }
     DWORD end = Now() + milliseconds;
-    if (!events.empty() && events.front().at < end) {
+    while (!events.empty() && events.front().at < end) {
         AdvanceClock(events.front().at - Now());
         ArriveDue();
-        return WAIT_OBJECT_0;
+        if ((arrivedKinds & mask) != 0) {
+            return WAIT_OBJECT_0;
+        }
     }
-    AdvanceClock(milliseconds);
+    AdvanceClock(end - Now());
     return WAIT_TIMEOUT;
 }
 
+// A dialog's or a control's own state: answers whether it was disabled before.
 BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
     LogCall("EnableWindow", std::to_string(enable));
     Window *window = FindWindow(handle);
-    if (window == nullptr) {
+    Window *owner = nullptr;
+    Control *control = window == nullptr ? FindControlByHandle(handle, &owner) : nullptr;
+    bool *enabled = window != nullptr    ? &window->enabled
+                    : control != nullptr ? &control->enabled
+                                         : nullptr;
+    if (enabled == nullptr) {
         return FALSE;
     }
-    bool wasDisabled = !window->enabled;
-    window->enabled = enable != FALSE;
+    bool wasDisabled = !*enabled;
+    *enabled = enable != FALSE;
     return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL WINAPI IsWindowEnabled(HWND handle) {
+    Window *window = FindWindow(handle);
+    if (window != nullptr) {
+        return window->enabled ? TRUE : FALSE;
+    }
+    Window *owner = nullptr;
+    Control *control = FindControlByHandle(handle, &owner);
+    return control != nullptr && control->enabled ? TRUE : FALSE;
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
@@ -918,6 +975,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, i
     control.layout = {0, className == nullptr ? "" : className, style, text == nullptr ? "" : text};
     control.window = NewHandle();
     control.text = control.layout.text;
+    control.enabled = (style & WS_DISABLED) == 0;
     window->controls.push_back(control);
     HWND handle = control.window;
     windows.push_back(std::move(window));
