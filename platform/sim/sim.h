@@ -241,8 +241,12 @@ const std::vector<SentMessage> &SentFromElsewhere();
 // default handling gets it through DispatchMessageA or IsDialogMessageA.
 void UncoverAt(DWORD at);
 const std::vector<DWORD> &Paints(); // when the dialog was painted
-// EnableWindow's state. A disabled dialog still finds queued in its queue what was typed or
-// clicked before or while it was disabled; keys go on reaching its focused control.
+// MsgWaitForMultipleObjects ends only for what arrived since the program last looked at its
+// queue and is of a kind its mask names: a message the program posts itself counts as posted,
+// even a key, and what a peek saw and left queued no longer ends a wait.
+// EnableWindow's state, a dialog's or a control's (WS_DISABLED at creation). A disabled dialog
+// still finds queued in its queue what was typed or clicked before or while it was disabled; keys
+// go on reaching its focused control.
 bool IsEnabled(HWND window);
 // A click on a control, as the mouse gives it: WM_LBUTTONDOWN and WM_LBUTTONUP to it; a push
 // button then notifies the dialog.

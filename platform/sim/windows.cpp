@@ -49,17 +49,16 @@ struct Event {
 
 std::map<int, std::vector<ControlSpec>> templates;
 std::vector<std::unique_ptr<Window>> windows;
-// Each queued message with the keys that were down when it was posted, and its kind as a wait's
-// mask names it: a message the program posts is QS_POSTMESSAGE whatever it is, input from the
-// keyboard or the mouse QS_KEY, QS_MOUSEMOVE or QS_MOUSEBUTTON.
+// Each queued message with the keys that were down when it was posted.
 struct Queued {
     MSG msg;
     std::set<WPARAM> keysDown;
-    DWORD kind;
 };
 std::deque<Queued> queue;
-// The kinds of what arrived since the program last looked at its queue: a wait ends only for
-// those, not for what a peek has already seen and left queued.
+// The kinds (as a wait's mask names them) of what arrived since the program last looked at its
+// queue: a wait ends only for those, not for what a peek has already seen and left queued. A
+// message the program posts is QS_POSTMESSAGE whatever it is; input from the keyboard or the
+// mouse is QS_KEY, QS_MOUSEMOVE or QS_MOUSEBUTTON.
 DWORD arrivedKinds = 0;
 std::set<WPARAM> postingKeysDown; // as Post records them
 std::set<WPARAM> keysDown;        // as GetKeyState reports them, for the message being handled
@@ -284,7 +283,7 @@ void Queue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD kind) 
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    queue.push_back({msg, postingKeysDown, kind});
+    queue.push_back({msg, postingKeysDown});
     arrivedKinds |= kind;
 }
 
