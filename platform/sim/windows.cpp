@@ -81,6 +81,13 @@ const int kHandOutsWithoutPainting = 1000; // a program that never dispatches WM
 uintptr_t nextWindow = 0x20000;
 const DWORD kDefaultPushButton = 0x1; // BS_DEFPUSHBUTTON
 
+// Keeps events in the order of their times; one due at the same time as another comes after it.
+void Schedule(const Event &event) {
+    events.insert(std::upper_bound(events.begin(), events.end(), event,
+                                   [](const Event &a, const Event &b) { return a.at < b.at; }),
+                  event);
+}
+
 HWND NewHandle() {
     nextWindow += 0x10;
     return reinterpret_cast<HWND>(nextWindow);
@@ -561,19 +568,13 @@ void OnIdle(void (*hook)(HWND)) {
 }
 
 void SendFromElsewhereAt(DWORD at, UINT message) {
-    Event event{at, false, message};
-    events.insert(std::upper_bound(events.begin(), events.end(), event,
-                                   [](const Event &a, const Event &b) { return a.at < b.at; }),
-                  event);
+    Schedule({at, false, message});
 }
 const std::vector<SentMessage> &SentFromElsewhere() {
     return sent;
 }
 void UncoverAt(DWORD at) {
-    Event event{at, true, WM_PAINT};
-    events.insert(std::upper_bound(events.begin(), events.end(), event,
-                                   [](const Event &a, const Event &b) { return a.at < b.at; }),
-                  event);
+    Schedule({at, true, WM_PAINT});
 }
 const std::vector<DWORD> &Paints() {
     return paints;

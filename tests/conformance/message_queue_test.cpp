@@ -10,18 +10,26 @@ namespace {
 const DWORD kAnyMessage = 0x00FF;
 const DWORD kShortWait = 40;
 
-// A window of the case's own, with nothing queued for this thread before or after the case.
+// Windows of the case's own, with nothing queued for this thread before or after the case.
 class MessageQueue : public ::testing::Test {
   protected:
     void SetUp() override {
-        window_ =
-            CreateWindowExA(0, "STATIC", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        window_ = Make(0);
         ASSERT_NE(window_, nullptr);
         Drain();
     }
     void TearDown() override {
-        DestroyWindow(window_);
+        for (HWND window : made_) {
+            DestroyWindow(window);
+        }
         Drain();
+    }
+    HWND Make(DWORD style) {
+        HWND window = CreateWindowExA(0, "STATIC", "", style, 0, 0, 100, 100, nullptr, nullptr,
+                                      nullptr, nullptr);
+        EXPECT_NE(window, nullptr);
+        made_.push_back(window);
+        return window;
     }
     // Takes every message still queued, in order, without handing any to a window.
     std::vector<UINT> Drain() {
@@ -38,6 +46,7 @@ class MessageQueue : public ::testing::Test {
         }
     }
     HWND window_ = nullptr;
+    std::vector<HWND> made_;
 };
 
 // Posted in this order before each peek.
@@ -166,25 +175,7 @@ TEST_F(MessageQueue, WaitAfterTheQueueWasEmptiedTimesOut) {
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, kShortWait, kAnyMessage), WAIT_TIMEOUT);
 }
 
-class Enabling : public ::testing::Test {
-  protected:
-    HWND Make(DWORD style) {
-        HWND window = CreateWindowExA(0, "STATIC", "", style, 0, 0, 100, 100, nullptr, nullptr,
-                                      nullptr, nullptr);
-        EXPECT_NE(window, nullptr);
-        made_.push_back(window);
-        return window;
-    }
-    void TearDown() override {
-        for (HWND window : made_) {
-            DestroyWindow(window);
-        }
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        }
-    }
-    std::vector<HWND> made_;
-};
+class Enabling : public MessageQueue {};
 
 TEST_F(Enabling, EnableWindowAnswersWhetherTheWindowWasDisabled) {
     const struct {

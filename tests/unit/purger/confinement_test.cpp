@@ -323,7 +323,7 @@ TEST_F(FoundByWorldsTest, ABaseThatChangesAfterTheStepsLookupIsNeverClimbedAbove
     sim::OnCall(RewriteBaseAfterFirstLookup);
     UninstallProduct(0);
     sim::OnCall(nullptr);
-    for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+    for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
         EXPECT_NE(path, kProgramFiles);
         EXPECT_GT(path.size(), kProgramFiles.size()) << path;
     }

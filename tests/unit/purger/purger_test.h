@@ -130,15 +130,11 @@ class PurgerTest : public SimTest {
     // The folder searches made so far (not the look-ups of single entries).
     static std::vector<std::string> Searches() {
         std::vector<std::string> searches;
-        for (const std::string &path : PathsGivenTo("FindFirstFileA")) {
+        for (const std::string &path : sim::PathsGivenTo("FindFirstFileA")) {
             if (path.size() > 3 && path.compare(path.size() - 3, 3, "*.*") == 0) {
                 searches.push_back(path);
             }
         }
         return searches;
-    }
-
-    static std::vector<std::string> PathsGivenTo(const std::string &function) {
-        return sim::PathsGivenTo(function);
     }
 };

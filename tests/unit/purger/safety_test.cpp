@@ -49,10 +49,10 @@ TEST_F(SafetyTest, LinkInsideATreeIsLeftWithItsTargetAndKeepsItsFolders) {
         EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented));
         ExpectOutsideIntact();
         ExpectNothingThrough(c.link);
-        for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+        for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
             EXPECT_NE(path, c.link + "\\");
         }
-        for (const std::string &path : PathsGivenTo("DeleteFileA")) {
+        for (const std::string &path : sim::PathsGivenTo("DeleteFileA")) {
             EXPECT_NE(path, c.link);
         }
     }
@@ -82,7 +82,7 @@ TEST_F(SafetyTest, LinkedStartFolderOrPublisherFolderSkipsItsWholeStep) {
         EXPECT_TRUE(sim::Exists(kOutside + kBeginner + "\\orbe.exe"));
         EXPECT_TRUE(sim::Exists(kOutside + "Telechargement\\orbe1\\demo.exe"));
         ExpectNothingThrough(c.link);
-        for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+        for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
             EXPECT_NE(path, c.link + "\\");
         }
     }
@@ -151,7 +151,7 @@ TEST_F(SafetyTest, EntryWhosePathWouldNotFitIsLeftUncounted) {
         EXPECT_EQ(std::string(buffer + MAX_PATH, 16), std::string(16, '#'))
             << "nothing written past the buffer";
         EXPECT_EQ(Pauses(), c.folder && c.removed ? 1 : 0);
-        for (const std::string &given : PathsGivenTo("DeleteFileA")) {
+        for (const std::string &given : sim::PathsGivenTo("DeleteFileA")) {
             EXPECT_EQ(given, path) << "no shortened path";
         }
     }

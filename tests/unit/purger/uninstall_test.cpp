@@ -129,7 +129,7 @@ TEST_F(UninstallTest, EmptyBasesAreNeverRemoved) {
     }
     EXPECT_TRUE(sim::Exists(kProgramFiles));
     EXPECT_TRUE(sim::Exists(kPrograms));
-    for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+    for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
         EXPECT_NE(path, kProgramFiles);
         EXPECT_NE(path, kPrograms);
         EXPECT_GT(path.size(), kProgramFiles.size()) << path;

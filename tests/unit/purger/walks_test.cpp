@@ -106,9 +106,9 @@ TEST_F(WalkTest, AnEntryCountsAsAFolderByItsBitOrWhenItsAttributesCannotBeRead) 
     EXPECT_EQ(DeleteTreeAt(root), 3);
     EXPECT_EQ(Searches(), (std::vector<std::string>{root + "*.*", root + "cache.txt\\*.*",
                                                     root + "dossier\\*.*"}));
-    EXPECT_EQ(PathsGivenTo("DeleteFileA"),
+    EXPECT_EQ(sim::PathsGivenTo("DeleteFileA"),
               (std::vector<std::string>{root + "dossier\\f.txt", root + "fichier.txt"}));
-    EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"),
+    EXPECT_EQ(sim::PathsGivenTo("RemoveDirectoryA"),
               (std::vector<std::string>{root + "cache.txt\\", root + "dossier\\"}));
 }
 
@@ -145,7 +145,7 @@ TEST_F(WalkTest, TreeWalkHandlesEntriesInThePlatformsOrderWithoutRestarting) {
         sim::MakeFile(root + file);
     }
     EXPECT_EQ(DeleteTreeAt(root), 3);
-    EXPECT_EQ(PathsGivenTo("DeleteFileA"),
+    EXPECT_EQ(sim::PathsGivenTo("DeleteFileA"),
               (std::vector<std::string>{root + "z.txt", root + "a.txt", root + "m.txt"}));
     EXPECT_EQ(Searches(), std::vector<std::string>{root + "*.*"});
 }
@@ -180,7 +180,7 @@ TEST_F(WalkTest, EntryWhoseAttributesCannotBeReadIsPausedForAndLeft) {
             removals = {root + "cache.dat\\"}; // a file: not a folder, so not retried
         }
         EXPECT_EQ(Searches(), searches);
-        EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"), removals);
+        EXPECT_EQ(sim::PathsGivenTo("RemoveDirectoryA"), removals);
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(WalkTest, ParentWalkStopsAtTheBaseComparedFoldingOnlyAscii) {
                       count);
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(sim::Exists(kProgramFiles));
-    EXPECT_EQ(PathsGivenTo("RemoveDirectoryA"),
+    EXPECT_EQ(sim::PathsGivenTo("RemoveDirectoryA"),
               (std::vector<std::string>{"c:\\PROGRAM FILES\\" + kAccented + "Orbe\\",
                                         "c:\\PROGRAM FILES\\" + kAccented}));
 }
@@ -278,7 +278,7 @@ TEST_F(WalkTest, ParentWalkNeverRemovesTheBaseOrADriveRoot) {
         int count = 0;
         PruneEmptyParents(c.folder.c_str(), kProgramFilesBase, 0, count);
         std::vector<std::string> attempted;
-        for (const std::string &path : PathsGivenTo("RemoveDirectoryA")) {
+        for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
             if (attempted.empty() || attempted.back() != path) {
                 attempted.push_back(path);
             }

@@ -71,7 +71,7 @@ TEST_F(WindowsAnswersTest, AFileLinkInATreeIsLeftWithItsTarget) {
     EXPECT_EQ(UninstallProduct(0), 15 - 3);
     EXPECT_EQ(sim::LinkTarget(Widen(link)), Widen(kOutside + "orbe.exe"));
     ExpectOutsideIntact();
-    std::vector<std::string> deleted = PathsGivenTo("DeleteFileA");
+    std::vector<std::string> deleted = sim::PathsGivenTo("DeleteFileA");
     EXPECT_EQ(std::find(deleted.begin(), deleted.end(), link), deleted.end());
 }
 
@@ -91,7 +91,7 @@ TEST_F(WindowsAnswersTest, WithoutShortNamesAnEntryWhoseNameCannotBeUsedStays) {
         EXPECT_EQ(UninstallProduct(0), shortNames ? 16 : 15 - 2);
         EXPECT_EQ(sim::Exists(Widen(dotted)), !shortNames);
         // Nothing reached for the entry through a rewritten name: "lisez" is not "lisez.".
-        for (const std::string &path : PathsGivenTo("DeleteFileA")) {
+        for (const std::string &path : sim::PathsGivenTo("DeleteFileA")) {
             EXPECT_NE(path, InstallFolder(0) + "lisez");
         }
     }
@@ -115,7 +115,7 @@ TEST_F(WindowsAnswersTest, AReadOnlyFolderGoesOnTheSecondTryOrKeepsItsBit) {
         EXPECT_EQ(UninstallProduct(0), 15 - 2);
         EXPECT_FALSE(sim::Exists(lessons));
         EXPECT_EQ(sim::Attributes(kept), readOnly);
-        std::vector<std::string> cleared = PathsGivenTo("SetFileAttributesA");
+        std::vector<std::string> cleared = sim::PathsGivenTo("SetFileAttributesA");
         EXPECT_EQ(std::count(cleared.begin(), cleared.end(), lessons), OnWindows() ? 1 : 0);
     }
 }
