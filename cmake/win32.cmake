@@ -3,11 +3,18 @@
 enable_language(RC)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1252")
 
+# The stack as the 32-bit Windows ABI keeps it: aligned to 4 bytes, arguments pushed, no frame
+# pointer. Without stack probes a frame larger than the guard page would step over it, so no
+# function may have one (-Wframe-larger-than, an error with -Werror).
+set(PROGRAM_WIN32_STACK_FLAGS -mpreferred-stack-boundary=2 -fomit-frame-pointer
+    -mno-accumulate-outgoing-args -mno-stack-arg-probe -Wframe-larger-than=4000)
+
 # Size-optimised, stripped, and reproducible (no time stamps in the headers). No per-object
 # data sections: with them this toolchain stores zero-filled globals in the file.
 set(PROGRAM_WIN32_FLAGS ${PROGRAM_CXX_FLAGS} -Os -ffreestanding -fno-builtin
     -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-ident
-    -fno-stack-protector -fno-threadsafe-statics -ffunction-sections)
+    -fno-stack-protector -fno-threadsafe-statics -ffunction-sections
+    ${PROGRAM_WIN32_STACK_FLAGS})
 set(PROGRAM_WIN32_LINK -nostdlib -static -mwindows -s -Wl,--gc-sections
     -Wl,-e,_ProgramEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
 
@@ -22,6 +29,9 @@ set(PROJECT_VERSION_FULL ${PROJECT_VERSION_TEXT}.0)
 function(add_windows_program program)
   # PARSE_ARGV keeps the semicolon of the description's character reference.
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION;LEVEL" "SOURCES;LIBS")
+  # The manifest is written without indentation or comments, which would cost the file
+  # room. Its supportedOS entries name Vista, 7, 8, 8.1 and 10/11, so that the version query
+  # reports the real version there.
   set(MANIFEST_NAME ${program})
   set(MANIFEST_DESCRIPTION "${ARG_DESCRIPTION}")
   set(MANIFEST_LEVEL ${ARG_LEVEL})
