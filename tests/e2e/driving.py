@@ -12,6 +12,7 @@ import sys
 import unittest
 from pathlib import Path
 
+import winehost
 from winehost import WineHost
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
@@ -114,13 +115,22 @@ class RemoverTest(ProgramTest):
 
 
 def main(build_help):
-    """Runs the calling script's tests on the build folder given with --build."""
+    """Runs the calling script's tests on the build folder given with --build, in prefixes of the
+    kind given with --arch."""
     global BUILD
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help=build_help)
+    parser.add_argument("--arch", choices=winehost.ARCHES, default=winehost.default_arch(),
+                        help="32-bit or 64-bit Windows prefixes (default %(default)s)")
     args, rest = parser.parse_known_args()
     BUILD = Path(args.build).resolve()
+    # Every host the tests make takes its kind from there.
+    os.environ["WINEHOST_ARCH"] = args.arch
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+# Why a case of the 95 family does not run in a 64-bit prefix.
+NO_95_FAMILY_IN_64_BITS = "64-bit Windows is of the NT family alone"
 
 
 # The remover's window: its controls, the buttons of its boxes, and one removal driven through it.

@@ -34,7 +34,8 @@ TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
 DRIVERS_KEY = r"HKCU\Software\Wine\Drivers"
 # ALSA's null device as the default: a sound device on a machine without a card.
 NULL_SOUND = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
-CODEC_FILE = r"C:\windows\system32\tsccvid.dll"
+# In the system folder as the probe sees it (syswow64 under WOW64).
+CODEC_NAME = "tsccvid.dll"
 
 
 def memory_units():
@@ -109,7 +110,7 @@ class DefaultScreenTest(driving.ProgramTest):
             self.assertEqual(display, "1024 X 768 X 32 disponible")
 
     def test_the_codec_is_a_file_or_a_folder_of_its_name(self):
-        codec = self.host.path(CODEC_FILE)
+        codec = self.host.path(self.host.system_folder() + "\\" + CODEC_NAME)
         self.assertEqual(self.report.lines(CODEC), ["Non"])
         try:
             codec.write_bytes(b"")  # a dummy of that name: the probe only looks for it
