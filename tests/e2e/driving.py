@@ -19,6 +19,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import templates  # noqa: E402
 
 BUILD = None  # set by main() from --build
+ARCH = "win32"  # the kind of prefix, set by main() from --arch
 WAIT_MS = 20000
 
 # The registry keys the remover reads and removes below.
@@ -80,7 +81,7 @@ class ProgramTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.host = WineHost(BUILD)
+        cls.host = new_host()
         cls.host.start()
         cls.ctl = cls.host.winctl()
 
@@ -114,18 +115,22 @@ class RemoverTest(ProgramTest):
         cls.machine = RemoverMachine(cls.host)
 
 
+def new_host(**options):
+    """A host on the build folder, in a prefix of the kind the tests run in; not started."""
+    return WineHost(BUILD, arch=ARCH, **options)
+
+
 def main(build_help):
     """Runs the calling script's tests on the build folder given with --build, in prefixes of the
     kind given with --arch."""
-    global BUILD
+    global BUILD, ARCH
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help=build_help)
     parser.add_argument("--arch", choices=winehost.ARCHES, default=winehost.default_arch(),
                         help="32-bit or 64-bit Windows prefixes (default %(default)s)")
     args, rest = parser.parse_known_args()
     BUILD = Path(args.build).resolve()
-    # Every host the tests make takes its kind from there.
-    os.environ["WINEHOST_ARCH"] = args.arch
+    ARCH = args.arch
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -14,7 +14,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import driving  # noqa: E402
 import templates  # noqa: E402
-from winehost import WineHost  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 
@@ -167,7 +166,7 @@ class OtherScreenTest(unittest.TestCase):
     def test_the_display_line_follows_the_screen(self):
         for screen, line in [("1024x768x16", "1024 X 768 X 16 disponible"), ("800x600x24", "")]:
             with self.subTest(screen=screen):
-                with WineHost(driving.BUILD, screen=screen) as host:
+                with driving.new_host(screen=screen) as host:
                     self.assertEqual(Report(host, host.winctl()).lines(DISPLAY), [line])
 
 

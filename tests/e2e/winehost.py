@@ -7,8 +7,9 @@ Used as a module (WineHost, WinCtl) and as a command:
                      -- PROGRAM
         on a display of the user's, runs the program until the user closes it; otherwise, headless,
         prints its window line by line as it looks, saves a screenshot, and closes it.
-A prefix is 32-bit Windows (win32, the default) or 64-bit Windows (win64), where our 32-bit
-programs run under WOW64; WINEHOST_ARCH chooses the default.
+A prefix is 32-bit Windows (win32) or 64-bit Windows (win64), where our 32-bit programs run under
+WOW64; WINEHOST_ARCH chooses the default of --arch, here and in the end-to-end scripts (win32 when
+unset).
 """
 
 import argparse
@@ -50,6 +51,7 @@ class WineError(RuntimeError):
 
 
 def default_arch():
+    """The default of the commands' --arch."""
     arch = os.environ.get("WINEHOST_ARCH", "win32")
     if arch not in ARCHES:
         raise WineError("WINEHOST_ARCH is %r, not one of %s" % (arch, ", ".join(ARCHES)))
@@ -87,8 +89,8 @@ def wine_fonts():
 
 
 def ensure_template(template=None, arch="win32"):
-    """Builds the template prefix of that kind once (wineboot -i, about 10 s for win32 and 30 s for
-    win64); later calls find it ready."""
+    """Builds the template prefix of that kind once (wineboot -i; on a busy machine about 20 s for
+    win32, 30 s for win64); later calls find it ready."""
     template = Path(template or template_of(arch))
     template.parent.mkdir(parents=True, exist_ok=True)
     stamp = template / ".winehost-id"
@@ -196,14 +198,14 @@ def start_xvfb(log, screen=SCREEN):
 
 class WineHost:
     """One private prefix (a clone of the template), its own wineserver and, unless a display is
-    given, its own Xvfb. arch: the prefix's kind (default_arch() when None). Use as a context
-    manager; everything started is ended on exit."""
+    given, its own Xvfb. arch: the prefix's kind. Use as a context manager; everything started is
+    ended on exit."""
 
     def __init__(self, build=None, display=None, template=None, keep=False, screen=SCREEN,
-                 arch=None):
+                 arch="win32"):
         self.build = Path(build) if build else None
         self.keep = keep
-        self.arch = arch or default_arch()
+        self.arch = arch
         if self.arch not in ARCHES:
             raise WineError("no prefix of kind %r" % self.arch)
         self._template = template or template_of(self.arch)
@@ -624,8 +626,8 @@ def main(argv=None):
     for command in (run, shown):
         command.add_argument("--display", help="an X display to use instead of a private Xvfb")
         command.add_argument("--version", help="the Windows version Wine reports (winecfg -v)")
-        command.add_argument("--arch", choices=ARCHES, help="the prefix's kind (default %s)"
-                             % default_arch())
+        command.add_argument("--arch", choices=ARCHES, default=default_arch(),
+                             help="the prefix's kind (default %(default)s)")
         command.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args(argv)
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
