@@ -32,8 +32,8 @@ REPO = Path(__file__).resolve().parents[2]
 # 64-bit template lies beside it, its name ending in "-win64".
 TEMPLATE = Path(os.environ.get("WINEHOST_TEMPLATE", REPO / "build" / "wine-template"))
 ARCHES = ("win32", "win64")
-# What a 32-bit program sees as Program Files and as its system folder, and where those are in
-# the prefix: under WOW64 both are redirected.
+# Program Files as a 32-bit program sees it, and the folder that holds what it sees as its system
+# folder: under WOW64 both are redirected.
 PROGRAM_FILES = {"win32": r"C:\Program Files", "win64": r"C:\Program Files (x86)"}
 SYSTEM_FOLDER = {"win32": r"C:\windows\system32", "win64": r"C:\windows\syswow64"}
 SCREEN = "1024x768x24"
@@ -65,7 +65,7 @@ def template_of(arch):
 def base_env(arch="win32"):
     """The environment every Wine command of ours runs with (prefix, HOME and DISPLAY are added)."""
     env = dict(os.environ)
-    for name in ("WINEPREFIX", "WINESERVER", "WINELOADER", "WAYLAND_DISPLAY", "WINEHOST_ARCH"):
+    for name in ("WINEPREFIX", "WINESERVER", "WINELOADER", "WAYLAND_DISPLAY"):
         env.pop(name, None)
     env.update(WINEARCH=arch, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                LC_ALL="C.UTF-8")  # Wine needs a UTF-8 locale for accented file names
