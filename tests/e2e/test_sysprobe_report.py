@@ -35,6 +35,7 @@ DRIVERS_KEY = r"HKCU\Software\Wine\Drivers"
 NULL_SOUND = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
 # In the system folder as the probe sees it (syswow64 under WOW64).
 CODEC_NAME = "tsccvid.dll"
+NATIVE_SYSTEM_FOLDER = r"C:\windows\system32"  # a 64-bit prefix's, for its 64-bit programs
 
 
 def memory_units():
@@ -125,6 +126,18 @@ class DefaultScreenTest(driving.ProgramTest):
             elif codec.exists():
                 codec.unlink()
         self.assertEqual(self.report.lines(CODEC), ["Non"])
+
+    def test_a_codec_only_in_the_64_bit_system_folder_is_not_seen(self):
+        # Under WOW64 the probe's system folder is syswow64; a 64-bit codec serves no 32-bit
+        # program.
+        if self.host.arch != "win64":
+            self.skipTest("a 32-bit prefix has one system folder")
+        codec = self.host.path(NATIVE_SYSTEM_FOLDER + "\\" + CODEC_NAME)
+        codec.write_bytes(b"")
+        try:
+            self.assertEqual(self.report.lines(CODEC), ["Non"])
+        finally:
+            codec.unlink()
 
     def test_a_sound_device_is_one_that_wines_driver_reports(self):
         asoundrc = self.host.home / ".asoundrc"
