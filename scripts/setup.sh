@@ -27,6 +27,8 @@ have chattr || need+=(e2fsprogs)
 pkg_installed fonts-wine || need+=(fonts-wine)
 have wine || need+=(wine)
 pkg_installed wine32:i386 || need+=(wine32:i386)
+# The end-to-end tests run in a 64-bit prefix too, where the programs run under WOW64.
+pkg_installed wine64 || need+=(wine64)
 # The probe's copy test presses keys through the X server; the fuzzers need clang's libFuzzer;
 # the resource checks read the programs with pefile.
 have xdotool || need+=(xdotool)

@@ -12,12 +12,14 @@ import sys
 import unittest
 from pathlib import Path
 
+import winehost
 from winehost import WineHost
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import templates  # noqa: E402
 
 BUILD = None  # set by main() from --build
+ARCH = "win32"  # the kind of prefix, set by main() from --arch
 WAIT_MS = 20000
 
 # The registry keys the remover reads and removes below.
@@ -79,7 +81,7 @@ class ProgramTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.host = WineHost(BUILD)
+        cls.host = new_host()
         cls.host.start()
         cls.ctl = cls.host.winctl()
 
@@ -113,14 +115,27 @@ class RemoverTest(ProgramTest):
         cls.machine = RemoverMachine(cls.host)
 
 
+def new_host(**options):
+    """A host on the build folder, in a prefix of the kind the tests run in; not started."""
+    return WineHost(BUILD, arch=ARCH, **options)
+
+
 def main(build_help):
-    """Runs the calling script's tests on the build folder given with --build."""
-    global BUILD
+    """Runs the calling script's tests on the build folder given with --build, in prefixes of the
+    kind given with --arch."""
+    global BUILD, ARCH
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help=build_help)
+    parser.add_argument("--arch", choices=winehost.ARCHES, default=winehost.default_arch(),
+                        help="32-bit or 64-bit Windows prefixes (default %(default)s)")
     args, rest = parser.parse_known_args()
     BUILD = Path(args.build).resolve()
+    ARCH = args.arch
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+# Why a case of the 95 family does not run in a 64-bit prefix.
+NO_95_FAMILY_IN_64_BITS = "64-bit Windows is of the NT family alone"
 
 
 # The remover's window: its controls, the buttons of its boxes, and one removal driven through it.

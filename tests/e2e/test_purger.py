@@ -19,6 +19,11 @@ IDYES, IDNO = driving.IDYES, driving.IDNO
 
 from driving import BEGINNER, BEGINNER_DOWNLOAD, MAIL, PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
 
+# A 64-bit prefix's Program Files for its 64-bit programs, and the remover's Uninstall key as its
+# 64-bit view shows it.
+NATIVE_PROGRAM_FILES = r"C:\Program Files"
+WOW64_UNINSTALL_KEY = UNINSTALL_KEY.replace(r"HKLM\Software", r"HKLM\Software\Wow6432Node", 1)
+
 # The list's lines in its sorted order.
 SORTED_LINES = [
     "Dessin et la Retouche de Photos",
@@ -107,12 +112,37 @@ class PurgerTest(driving.RemoverTest):
 
     def test_removing_the_first_title_counts_fifteen_and_leaves_the_rest(self):
         before_files, before_keys = self.files(), self.keys()
+        # Where a 32-bit installer puts it: below Program Files (x86) under WOW64.
+        self.assertEqual(self.machine.program_files, self.host.program_files())
         self.machine.install(BEGINNER)
         self.assertEqual(self.remove("Orbe Débutant"), result_text(15))
         self.assertEqual(self.files(), before_files)
         self.assertEqual(self.keys(), before_keys)
         self.assertFalse(self.key_exists(PUBLISHER_KEY + r"\LuVareno1"))
         self.assertFalse(self.key_exists(UNINSTALL_KEY + r"\LuVareno1"))
+
+    def test_title_goes_as_its_32_bit_installer_left_it_and_the_64_bit_side_stays(self):
+        # Under WOW64 a 32-bit installer writes into the 32-bit view of HKEY_LOCAL_MACHINE
+        # (Wow6432Node); the same names below the 64-bit Program Files and in the 64-bit view are
+        # another program's.
+        host, machine = self.host, self.machine
+        if host.arch != "win64":
+            self.skipTest("a 32-bit prefix has one side")
+        title_key = UNINSTALL_KEY + r"\LuVareno1"
+        native_publisher = NATIVE_PROGRAM_FILES + "\\" + driving.ACCENTED
+        machine.write("%s\\%s\\cours.exe" % (native_publisher, BEGINNER.folder), "64")
+        host.reg_add(title_key, "DisplayName", "64", view=64)
+        try:
+            before_files, before_keys = self.files(), self.keys()
+            machine.install(BEGINNER)
+            self.assertIsNotNone(host.reg_values(WOW64_UNINSTALL_KEY + r"\LuVareno1", view=64))
+            self.assertEqual(self.remove(BEGINNER.line), result_text(15))
+            self.assertEqual(self.files(), before_files)
+            self.assertEqual(self.keys(), before_keys)
+            self.assertEqual(host.reg_values(title_key, view=64), {"DisplayName": "64"})
+        finally:
+            host.reg_delete(title_key, view=64)
+            shutil.rmtree(host.path(native_publisher))
 
     def test_another_title_stays_and_the_publisher_folders_with_it(self):
         self.machine.install(MAIL)
@@ -165,6 +195,8 @@ class PurgerTest(driving.RemoverTest):
 
     def test_on_windows_98_links_are_told_by_their_attributes_alone(self):
         # The 95 family cannot hold folders open: the remover works there without holds.
+        if self.host.arch != "win32":
+            self.skipTest(driving.NO_95_FAMILY_IN_64_BITS)
         self.host.set_version("win98")
         try:
             self.test_links_inside_an_install_folder_are_left_with_their_targets()

@@ -94,6 +94,8 @@ class PurgerAliveTest(driving.RemoverTest):
 
     def test_on_windows_98_the_window_answers_and_takes_no_input_as_well(self):
         # The 95 family: no folder holds, and the same waits.
+        if self.host.arch != "win32":
+            self.skipTest(driving.NO_95_FAMILY_IN_64_BITS)
         self.host.set_version("win98")
         try:
             self.test_window_answers_and_takes_no_input_during_a_long_removal()

@@ -20,7 +20,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import driving  # noqa: E402
 import templates  # noqa: E402
-from winehost import WineHost  # noqa: E402
 
 CAPTION = templates.REMOVER["title"]
 FONT = driving.winctl_font(templates.REMOVER)
@@ -320,7 +319,7 @@ def is_below(path, top):
 def run_case(case):
     """Plants the case's world in a fresh prefix, removes the title through the window; returns
     what the checks need, or the exception that stopped it."""
-    with WineHost(driving.BUILD) as host:
+    with driving.new_host() as host:
         world = World(host)
         try:
             world.surround()

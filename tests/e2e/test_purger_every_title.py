@@ -18,7 +18,6 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import driving  # noqa: E402
-from winehost import WineHost  # noqa: E402
 
 from driving import (BEGINNER, BEGINNER_DOWNLOAD, INTERMEDIATE, INTERMEDIATE_DOWNLOAD,  # noqa: E402
                      MAIL, MAIL_DOWNLOAD, PHOTOS, PHOTOS_DOWNLOAD, PORTABLE, PUBLISHER_KEY,
@@ -60,7 +59,7 @@ def run_case(case):
     """Installs the other title, notes the machine, installs the title and removes it through
     the window; returns the box's text and the machine before and after."""
     title, other, _ = case
-    with WineHost(driving.BUILD) as host:
+    with driving.new_host() as host:
         machine = driving.RemoverMachine(host)
         surround(machine)
         # Each file holds its title's line.

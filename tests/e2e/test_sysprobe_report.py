@@ -14,7 +14,6 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import driving  # noqa: E402
 import templates  # noqa: E402
-from winehost import WineHost  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 
@@ -34,7 +33,9 @@ TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
 DRIVERS_KEY = r"HKCU\Software\Wine\Drivers"
 # ALSA's null device as the default: a sound device on a machine without a card.
 NULL_SOUND = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
-CODEC_FILE = r"C:\windows\system32\tsccvid.dll"
+# In the system folder as the probe sees it (syswow64 under WOW64).
+CODEC_NAME = "tsccvid.dll"
+NATIVE_SYSTEM_FOLDER = r"C:\windows\system32"  # a 64-bit prefix's, for its 64-bit programs
 
 
 def memory_units():
@@ -109,7 +110,7 @@ class DefaultScreenTest(driving.ProgramTest):
             self.assertEqual(display, "1024 X 768 X 32 disponible")
 
     def test_the_codec_is_a_file_or_a_folder_of_its_name(self):
-        codec = self.host.path(CODEC_FILE)
+        codec = self.host.path(self.host.system_folder() + "\\" + CODEC_NAME)
         self.assertEqual(self.report.lines(CODEC), ["Non"])
         try:
             codec.write_bytes(b"")  # a dummy of that name: the probe only looks for it
@@ -125,6 +126,18 @@ class DefaultScreenTest(driving.ProgramTest):
             elif codec.exists():
                 codec.unlink()
         self.assertEqual(self.report.lines(CODEC), ["Non"])
+
+    def test_a_codec_only_in_the_64_bit_system_folder_is_not_seen(self):
+        # Under WOW64 the probe's system folder is syswow64; a 64-bit codec serves no 32-bit
+        # program.
+        if self.host.arch != "win64":
+            self.skipTest("a 32-bit prefix has one system folder")
+        codec = self.host.path(NATIVE_SYSTEM_FOLDER + "\\" + CODEC_NAME)
+        codec.write_bytes(b"")
+        try:
+            self.assertEqual(self.report.lines(CODEC), ["Non"])
+        finally:
+            codec.unlink()
 
     def test_a_sound_device_is_one_that_wines_driver_reports(self):
         asoundrc = self.host.home / ".asoundrc"
@@ -166,7 +179,7 @@ class OtherScreenTest(unittest.TestCase):
     def test_the_display_line_follows_the_screen(self):
         for screen, line in [("1024x768x16", "1024 X 768 X 16 disponible"), ("800x600x24", "")]:
             with self.subTest(screen=screen):
-                with WineHost(driving.BUILD, screen=screen) as host:
+                with driving.new_host(screen=screen) as host:
                     self.assertEqual(Report(host, host.winctl()).lines(DISPLAY), [line])
 
 

@@ -54,23 +54,28 @@ def shown_control_styles(cls, style, exstyle):
 #   nt40     2        4.0        1381         "Service Pack 6a"  0      1
 #   win2k    2        5.0        2195         "Service Pack 4"   0      1
 #   winxp    2        5.1        2600         "Service Pack 3"   0      1
+#   winxp64  2        5.2        3790         "Service Pack 2"   0      1
 #   win2003  2        5.2        3790         "Service Pack 2"   0      3 (server)
 #   vista    2        6.0        6002         "Service Pack 2"   0      1
 #   win10    2        10.0       18362        ""                 0      1
 # (Wine answers win10 with 6.2.9200 to a program that declares no newer system in its manifest;
-# the probe's manifest declares them, so it gets the real version and build.)
+# the probe's manifest declares them, so it gets the real version and build.) Each setting names
+# the prefixes that have it: a 64-bit prefix only the systems that exist in 64 bits, from the
+# 64-bit edition of XP (a 5.2 workstation, which the line does not name) on.
+IN_32, IN_64, IN_BOTH = ("win32",), ("win64",), ("win32", "win64")
 VERSION_LINES = [
-    ("win31", "Windows 3.1"),
-    ("win95", "Windows 95 "),
-    ("win98", "Windows 98 SE "),
-    ("winme", "Windows ME "),
-    ("nt351", "Windows Nt 3.51 Professional Version 3.51 Service Pack 5 (Build 1057) "),
-    ("nt40", "Windows Nt 4.0 Professional Version 4.0 Service Pack 6a (Build 1381) "),
-    ("win2k", "Windows 2000 Professional Service Pack 4 (Build 2195) "),
-    ("winxp", "Windows Xp Professional Service Pack 3 (Build 2600) "),
-    ("win2003", "Windows .Net Server Service Pack 2 (Build 3790) "),
-    ("vista", "Professional Service Pack 2 (Build 6002) "),
-    ("win10", "Professional  (Build 18362) "),
+    ("win31", "Windows 3.1", IN_32),
+    ("win95", "Windows 95 ", IN_32),
+    ("win98", "Windows 98 SE ", IN_32),
+    ("winme", "Windows ME ", IN_32),
+    ("nt351", "Windows Nt 3.51 Professional Version 3.51 Service Pack 5 (Build 1057) ", IN_32),
+    ("nt40", "Windows Nt 4.0 Professional Version 4.0 Service Pack 6a (Build 1381) ", IN_32),
+    ("win2k", "Windows 2000 Professional Service Pack 4 (Build 2195) ", IN_32),
+    ("winxp", "Windows Xp Professional Service Pack 3 (Build 2600) ", IN_32),
+    ("winxp64", "Professional Service Pack 2 (Build 3790) ", IN_64),
+    ("win2003", "Windows .Net Server Service Pack 2 (Build 3790) ", IN_BOTH),
+    ("vista", "Professional Service Pack 2 (Build 6002) ", IN_BOTH),
+    ("win10", "Professional  (Build 18362) ", IN_BOTH),
 ]
 
 
@@ -116,7 +121,9 @@ class ProbeWindowTest(driving.ProgramTest):
                 self.assertEqual(hex(seen["exstyle"]), hex(exstyle))
 
     def test_version_line_for_each_system(self):
-        for setting, line in VERSION_LINES:
+        for setting, line, prefixes in VERSION_LINES:
+            if self.host.arch not in prefixes:
+                continue
             with self.subTest(setting=setting):
                 self.host.set_version(setting)
                 with self.window() as probe:

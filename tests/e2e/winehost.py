@@ -1,11 +1,15 @@
 """Wine for the end-to-end tests: private prefixes and X displays, programs, registry, winctl.
 
 Used as a module (WineHost, WinCtl) and as a command:
-    winehost.py run [--display D] [--version NAME] -- PROGRAM [ARGS...]
+    winehost.py run [--display D] [--version NAME] [--arch ARCH] -- PROGRAM [ARGS...]
         runs one Windows program in a fresh prefix and passes its exit code through;
-    winehost.py show --caption TEXT [--screenshot PNG] [--display D] [--version NAME] -- PROGRAM
+    winehost.py show --caption TEXT [--screenshot PNG] [--display D] [--version NAME] [--arch ARCH]
+                     -- PROGRAM
         on a display of the user's, runs the program until the user closes it; otherwise, headless,
         prints its window line by line as it looks, saves a screenshot, and closes it.
+A prefix is 32-bit Windows (win32) or 64-bit Windows (win64), where our 32-bit programs run under
+WOW64; WINEHOST_ARCH chooses the default of --arch, here and in the end-to-end scripts (win32 when
+unset).
 """
 
 import argparse
@@ -24,8 +28,14 @@ import zlib
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[2]
-# One template prefix for every build of the checkout; WINEHOST_TEMPLATE puts it elsewhere.
+# One template prefix for every build of the checkout; WINEHOST_TEMPLATE puts it elsewhere. The
+# 64-bit template lies beside it, its name ending in "-win64".
 TEMPLATE = Path(os.environ.get("WINEHOST_TEMPLATE", REPO / "build" / "wine-template"))
+ARCHES = ("win32", "win64")
+# Program Files as a 32-bit program sees it, and the folder that holds what it sees as its system
+# folder: under WOW64 both are redirected.
+PROGRAM_FILES = {"win32": r"C:\Program Files", "win64": r"C:\Program Files (x86)"}
+SYSTEM_FOLDER = {"win32": r"C:\windows\system32", "win64": r"C:\windows\syswow64"}
 SCREEN = "1024x768x24"
 X11_DRIVER_KEY = r"HKCU\Software\Wine\X11 Driver"
 DRIVERS_KEY = r"HKCU\Software\Wine\Drivers"
@@ -40,20 +50,33 @@ class WineError(RuntimeError):
     pass
 
 
-def base_env():
+def default_arch():
+    """The default of the commands' --arch."""
+    arch = os.environ.get("WINEHOST_ARCH", "win32")
+    if arch not in ARCHES:
+        raise WineError("WINEHOST_ARCH is %r, not one of %s" % (arch, ", ".join(ARCHES)))
+    return arch
+
+
+def template_of(arch):
+    return TEMPLATE if arch == "win32" else TEMPLATE.with_name(TEMPLATE.name + "-" + arch)
+
+
+def base_env(arch="win32"):
     """The environment every Wine command of ours runs with (prefix, HOME and DISPLAY are added)."""
     env = dict(os.environ)
     for name in ("WINEPREFIX", "WINESERVER", "WINELOADER", "WAYLAND_DISPLAY"):
         env.pop(name, None)
-    env.update(WINEARCH="win32", WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+    env.update(WINEARCH=arch, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                LC_ALL="C.UTF-8")  # Wine needs a UTF-8 locale for accented file names
     return env
 
 
-def wine_id():
-    """What the template was made from: the Wine release and the way we prepare it."""
+def wine_id(arch):
+    """What the template was made from: the Wine release, the prefix's kind and the way we prepare
+    it."""
     release = subprocess.run(["wine", "--version"], capture_output=True, text=True, check=True)
-    return release.stdout.strip() + "; template 3"
+    return "%s; %s; template 3" % (release.stdout.strip(), arch)
 
 
 def wine_fonts():
@@ -65,12 +88,13 @@ def wine_fonts():
     raise WineError("Wine's fonts are missing: install fonts-wine")
 
 
-def ensure_template(template=TEMPLATE):
-    """Builds the template prefix once (wineboot -i, about 10 s); later calls find it ready."""
-    template = Path(template)
+def ensure_template(template=None, arch="win32"):
+    """Builds the template prefix of that kind once (wineboot -i; on a busy machine about 20 s for
+    win32, 30 s for win64); later calls find it ready."""
+    template = Path(template or template_of(arch))
     template.parent.mkdir(parents=True, exist_ok=True)
     stamp = template / ".winehost-id"
-    ident = wine_id()
+    ident = wine_id(arch)
     with open(str(template) + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if stamp.exists() and stamp.read_text() == ident:
@@ -79,7 +103,7 @@ def ensure_template(template=TEMPLATE):
         try:
             prefix, home = work / "prefix", work / "home"
             home.mkdir()
-            env = base_env()
+            env = base_env(arch)
             env.update(WINEPREFIX=str(prefix), HOME=str(home))
             env.pop("DISPLAY", None)
             with open(work / "wineboot.log", "w") as log:
@@ -174,12 +198,21 @@ def start_xvfb(log, screen=SCREEN):
 
 class WineHost:
     """One private prefix (a clone of the template), its own wineserver and, unless a display is
-    given, its own Xvfb. Use as a context manager; everything started is ended on exit."""
+    given, its own Xvfb. arch: the prefix's kind. Use as a context manager; everything started is
+    ended on exit."""
 
-    def __init__(self, build=None, display=None, template=TEMPLATE, keep=False, screen=SCREEN):
+    def __init__(self, build=None, display=None, template=None, keep=False, screen=SCREEN,
+                 arch="win32"):
         self.build = Path(build) if build else None
         self.keep = keep
-        self._template = template
+        self.arch = arch
+        if self.arch not in ARCHES:
+            raise WineError("no prefix of kind %r" % self.arch)
+        self._template = template or template_of(self.arch)
+        # Our programs and tools are 32-bit: by default the registry as they see it, where a
+        # 32-bit installer writes.
+        self._views = {None: ["/reg:32"], 32: ["/reg:32"], 64: ["/reg:64"]} if (
+            self.arch == "win64") else {None: [], 32: []}
         self._given_display = display
         self._screen = screen  # WIDTHxHEIGHTxDEPTH of the private Xvfb
         self._xvfb = None
@@ -197,7 +230,7 @@ class WineHost:
         self.stop()
 
     def start(self):
-        template = ensure_template(self._template)
+        template = ensure_template(self._template, self.arch)
         self.root = Path(tempfile.mkdtemp(prefix="winehost-"))
         self.prefix = clone_prefix(template, self.root / "prefix")
         self.home = self.root / "home"
@@ -208,7 +241,7 @@ class WineHost:
                 self.display = self._given_display
             else:
                 self._xvfb, self.display = start_xvfb(self._log, self._screen)
-            self.env = base_env()
+            self.env = base_env(self.arch)
             self.env.update(WINEPREFIX=str(self.prefix), HOME=str(self.home), DISPLAY=self.display)
             # A server of our own, started apart and warmed up with output to a file, so that no
             # Wine process holds the pipes of whoever runs the next command.
@@ -313,14 +346,27 @@ class WineHost:
             raise WineError("only drive C: is mapped: " + windows_path)
         return self.drive_c(*[p for p in rest.split("\\") if p])
 
+    def program_files(self):
+        """Program Files as a 32-bit program sees it."""
+        return PROGRAM_FILES[self.arch]
+
+    def system_folder(self):
+        """The folder that a 32-bit program's system folder names."""
+        return SYSTEM_FOLDER[self.arch]
+
     def user_folder(self, *parts):
         """The profile folder of the prefix's user (drive_c/users/NAME)."""
         users = [p for p in self.drive_c("users").iterdir() if p.name != "Public"]
         return users[0].joinpath(*parts)
 
-    # Registry
+    # Registry, in the view of a 32-bit program unless view is 64 (a 64-bit prefix's other view)
 
-    def reg_add(self, key, name=None, data=None, kind="REG_SZ"):
+    def _view(self, view):
+        if view not in self._views:
+            raise WineError("a %s prefix has no %s-bit registry view" % (self.arch, view))
+        return self._views[view]
+
+    def reg_add(self, key, name=None, data=None, kind="REG_SZ", view=None):
         """Creates a key; with a name ("" for the default value) also sets that value."""
         argv = ["reg", "add", key]
         if name is not None:
@@ -328,21 +374,22 @@ class WineHost:
             argv += ["/t", kind]
             if data is not None:
                 argv += ["/d", str(data)]
-        self.wine(*argv, "/f")
+        self.wine(*argv, "/f", *self._view(view))
 
-    def reg_delete(self, key, name=None):
+    def reg_delete(self, key, name=None, view=None):
         """Deletes a key with its subkeys, or one value; False when there was none."""
         argv = ["reg", "delete", key]
         if name is not None:
             argv += ["/ve"] if name == "" else ["/v", name]
-        return self.wine(*argv, "/f", check=False)[0] == 0
+        return self.wine(*argv, "/f", *self._view(view), check=False)[0] == 0
 
-    def reg_export(self, key):
+    def reg_export(self, key, view=None):
         """The key and its subkeys: {key path: {value name: value}}; {} when the key is missing.
         Read through an export file, which is UTF-16 whatever the console's code page."""
         out = self.root / "export.reg"
         target = "Z:" + str(out).replace("/", "\\")  # drive Z: is the Unix root
-        if self.wine("reg", "export", key, target, "/y", check=False)[0] != 0:
+        if self.wine("reg", "export", key, target, "/y", *self._view(view),
+                     check=False)[0] != 0:
             return {}
         data = out.read_bytes().decode("utf-16")
         out.unlink()
@@ -357,9 +404,9 @@ class WineHost:
         below = [k[len(top) + 1:] for k in tree if k.startswith(top + "\\")]
         return [k for k in below if "\\" not in k]
 
-    def reg_values(self, key):
+    def reg_values(self, key, view=None):
         """The key's values {name: value} ("" is the default value), or None when it is missing."""
-        tree = self.reg_export(key)
+        tree = self.reg_export(key, view)
         return next(iter(tree.values())) if tree else None
 
     def reg_query(self, key, name):
@@ -579,6 +626,8 @@ def main(argv=None):
     for command in (run, shown):
         command.add_argument("--display", help="an X display to use instead of a private Xvfb")
         command.add_argument("--version", help="the Windows version Wine reports (winecfg -v)")
+        command.add_argument("--arch", choices=ARCHES, default=default_arch(),
+                             help="the prefix's kind (default %(default)s)")
         command.add_argument("program", nargs=argparse.REMAINDER)
     args = parser.parse_args(argv)
     program = args.program[1:] if args.program[:1] == ["--"] else args.program
@@ -587,7 +636,7 @@ def main(argv=None):
     for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(signum, _stop_on_signal)
     build = Path(program[0]).resolve().parent
-    with WineHost(build=build, display=args.display) as host:
+    with WineHost(build=build, display=args.display, arch=args.arch) as host:
         if args.version:
             host.set_version(args.version)
         if args.command == "show" and args.display:
