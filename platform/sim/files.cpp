@@ -135,6 +135,7 @@ BOOL SetAttributesOf(const std::u16string &text, DWORD attributes) {
     if (OnWindows()) {
         DWORD stored = kept | (attributes & kSettableAttributes);
         node->attributes = stored == 0 ? FILE_ATTRIBUTE_NORMAL : stored;
+        ShareFile(node);
         return TRUE;
     }
     // Wine: a file always reads as archived; a folder keeps hidden and system, never read-only
@@ -146,6 +147,7 @@ BOOL SetAttributesOf(const std::u16string &text, DWORD attributes) {
         node->attributes =
             kept | FILE_ATTRIBUTE_ARCHIVE | (attributes & (stored | FILE_ATTRIBUTE_READONLY));
     }
+    ShareFile(node);
     return TRUE;
 }
 
@@ -232,6 +234,35 @@ BOOL CreateDirectoryAt(const std::u16string &text) {
         return FALSE;
     }
     AddChild(resolved.parent, resolved.path.parts.back(), FILE_ATTRIBUTE_DIRECTORY);
+    return TRUE;
+}
+
+// Under both: a new name of an existing file, never of a folder.
+BOOL HardLinkAt(const std::u16string &name, const std::u16string &existing) {
+    Resolved source = Resolve(existing);
+    Resolved target = Resolve(name);
+    Node *node = source.node;
+    if (node == nullptr) {
+        SetLastError(MissingError(source));
+        return FALSE;
+    }
+    if (node->IsFolder() || node->parent == nullptr) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (target.parent == nullptr || target.path.parts.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (target.node != nullptr) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    Node *added = AddChild(target.parent, target.path.parts.back(), node->attributes);
+    added->file = node->file;
+    added->content = node->content;
+    added->linkTarget = node->linkTarget;
+    added->reparseTag = node->reparseTag;
     return TRUE;
 }
 
@@ -340,6 +371,15 @@ BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
     return !Failed("CreateDirectoryW", path, "") && CreateDirectoryAt(FromWide(path));
+}
+
+BOOL WINAPI CreateHardLinkA(LPCSTR name, LPCSTR existing, LPSECURITY_ATTRIBUTES) {
+    Call call{"CreateHardLinkA", Quote(name) + " " + Quote(existing), Text(name), Text(existing)};
+    if (DWORD failure = EnterCall(call)) {
+        SetLastError(failure);
+        return FALSE;
+    }
+    return HardLinkAt(FromAnsi(name), FromAnsi(existing));
 }
 
 BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
