@@ -81,6 +81,19 @@
 //             directory, applications cannot delete it". A file keeps what is set, and with
 //             nothing set reads FILE_ATTRIBUTE_NORMAL: "SetFileAttributesA function".
 //             WindowsAnswers.ReadOnlyFolderIsKeptUntilItsBitIsCleared
+// 10. dwReserved0 of a listing's or a look-up's record, where a reparse point's tag goes
+//    Wine     never written, for any entry, links included: it keeps what the caller left there.
+//             Links.RecordsKeepWhatTheCallerLeftWhereTheTagGoes
+//    Windows  the tag of each entry whose attributes have FILE_ATTRIBUTE_REPARSE_POINT: a
+//             link's has the name-surrogate bit (IO_REPARSE_TAG_SYMLINK, _MOUNT_POINT); that of
+//             a placeholder of a synced folder (IO_REPARSE_TAG_CLOUD_n) or of a deduplicated
+//             file (IO_REPARSE_TAG_DEDUP) has not, and such a file is a file like any other
+//             (sim::SetReparseTag). "WIN32_FIND_DATAA structure", dwReserved0: "If the
+//             dwFileAttributes member includes the FILE_ATTRIBUTE_REPARSE_POINT attribute, this
+//             member specifies the reparse point tag"; "IsReparseTagNameSurrogate macro
+//             (winnt.h)": "If the surrogacy bit is set, the file or directory represents another
+//             named entity"; "Reparse Point Tags" (IO_REPARSE_TAG_RESERVED_ZERO is 0, no tag).
+//             WindowsAnswers.FileLinkListsAsALinkAndGoesAlone
 //
 // clang-format on
 #include "platform/sim/file_system.h"
