@@ -6,6 +6,7 @@
 // the path built from it gives back the very record that was listed.
 #include "purger/entry_names.h"
 
+#include "purger/links.h"
 #include "purger/paths.h"
 
 namespace {
@@ -57,6 +58,7 @@ bool SameTime(const FILETIME &a, const FILETIME &b) {
 // attributes are written out, INVALID_FILE_ATTRIBUTES when they cannot be read.
 bool ReachesEntry(const char *path, const WIN32_FIND_DATAA &listed, DWORD *attributes) {
     WIN32_FIND_DATAA found;
+    found.dwReserved0 = 0;
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE) {
         return false;
@@ -72,9 +74,10 @@ bool ReachesEntry(const char *path, const WIN32_FIND_DATAA &listed, DWORD *attri
     if (!same) {
         return false;
     }
+    // A reparse point by its path only when its fresh record, tag and all, says it is no link.
     *attributes = GetFileAttributesA(path);
     return *attributes == INVALID_FILE_ATTRIBUTES ||
-           (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+           (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 || !IsLinkRecord(found);
 }
 
 } // namespace
@@ -94,7 +97,7 @@ bool IsPlainName(const char *name) {
 
 int AppendReachingName(char *buffer, int length, const WIN32_FIND_DATAA &entry, DWORD *attributes) {
     // A link's own record says what it is, even where its attributes cannot be read.
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (IsLinkRecord(entry)) {
         return 0;
     }
     int entryLength = length;

@@ -17,14 +17,34 @@ bool IsGone(const char *path) {
 
 namespace {
 
-bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file has names besides this one (hard links), which share its attributes; so does one
+// whose names cannot be counted. The 95 family has no such files.
+bool HasOtherNames(const char *path) {
+    if (!IsNtFamily()) {
+        return false;
+    }
+    HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    bool others = file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &information) ||
+                  information.nNumberOfLinks != 1;
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    return others;
+}
+
+bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file) {
     if (remove(path)) {
         return IsGone(path);
     }
     // Clearing the attributes helps only where they refused the removal (read-only): an entry
     // in use or a folder that is not empty keeps them untouched, since some systems cannot put
-    // every attribute of a folder back.
-    if (GetLastError() != ERROR_ACCESS_DENIED) {
+    // every attribute of a folder back. Nor are they cleared for a file with other names,
+    // whose attributes are theirs too: it stays.
+    if (GetLastError() != ERROR_ACCESS_DENIED || (file && HasOtherNames(path))) {
         return false;
     }
     DWORD attributes = GetFileAttributesA(path);
@@ -41,7 +61,7 @@ bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
 } // namespace
 
 bool ForceDeleteFile(const char *path) {
-    return ForceRemove(path, DeleteFileA);
+    return ForceRemove(path, DeleteFileA, true);
 }
 
 bool ForceRemoveFolder(const char *path) {
@@ -54,5 +74,5 @@ bool ForceRemoveFolder(const char *path) {
         return false;
     }
     CopyWithoutTrailingBackslash(folder, path);
-    return !IsLink(folder) && ForceRemove(path, RemoveDirectoryA);
+    return !IsLink(folder) && ForceRemove(path, RemoveDirectoryA, false);
 }

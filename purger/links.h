@@ -7,6 +7,13 @@
 // none of them.
 bool IsNtFamily();
 
+// True for a listed record of a junction, symbolic link or mount point: a folder that is a
+// reparse point of any kind, or a file whose reparse tag is a name surrogate or is absent. A
+// file whose tag is none (a placeholder of a synced folder, a deduplicated file) is the file
+// itself. The caller zeroes dwReserved0 before the listing, since some systems leave it as it
+// was.
+bool IsLinkRecord(const WIN32_FIND_DATAA &record);
+
 // True for a junction, symbolic link or mount point: an entry the engine never descends into
 // and never deletes. An entry whose attributes cannot be read is not taken for one. Asked
 // with a folder's trailing backslash, a link answers for its target.

@@ -6,6 +6,7 @@
 #include "purger/entry_names.h"
 #include "purger/folder_holds.h"
 #include "purger/forced_removal.h"
+#include "purger/links.h"
 #include "purger/paths.h"
 #include "purger/what_stayed.h"
 
@@ -21,7 +22,7 @@ StayReason WhyUnreached(int length, const WIN32_FIND_DATAA &entry) {
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
         return kNothingStayed;
     }
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (IsLinkRecord(entry)) {
         return kLinkLeft;
     }
     return length + lstrlenA(name) > kMaxPathLength ? kPathTooLong : kNameNotUsable;
@@ -35,6 +36,8 @@ void DeleteTree(char *buffer, int length, int &count) {
         return;
     }
     WIN32_FIND_DATAA entry;
+    // Some systems never write the reparse tag: then there is none, for every entry.
+    entry.dwReserved0 = 0;
     HANDLE search = FindFirstFileA(buffer, &entry);
     CutBack(buffer, length);
     if (search == INVALID_HANDLE_VALUE) {

@@ -57,6 +57,7 @@ HANDLE Open(const std::u16string &text, DWORD access, DWORD share, DWORD disposi
         }
         if (disposition == CREATE_ALWAYS && !node->IsFolder()) {
             node->content.clear();
+            ShareFile(node);
         }
     } else {
         if (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
@@ -137,6 +138,7 @@ BOOL WINAPI WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD written, 
     auto node = nodesById.find(open->node);
     if (node != nodesById.end()) {
         node->second->content.append(static_cast<const char *>(data), size);
+        ShareFile(node->second);
     }
     if (written != nullptr) {
         *written = size;
@@ -158,16 +160,16 @@ BOOL WINAPI GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATI
     const Node *entry = node->second;
     std::memset(information, 0, sizeof *information);
     information->dwFileAttributes = entry->attributes;
-    information->ftCreationTime.dwLowDateTime = entry->id * 16;
+    information->ftCreationTime.dwLowDateTime = entry->file * 16;
     information->ftCreationTime.dwHighDateTime = 0x01D9A000;
-    information->ftLastAccessTime.dwLowDateTime = entry->id * 16 + 1;
+    information->ftLastAccessTime.dwLowDateTime = entry->file * 16 + 1;
     information->ftLastAccessTime.dwHighDateTime = 0x01D9A000;
-    information->ftLastWriteTime.dwLowDateTime = entry->id * 16 + 2;
+    information->ftLastWriteTime.dwLowDateTime = entry->file * 16 + 2;
     information->ftLastWriteTime.dwHighDateTime = 0x01D9A000;
     information->dwVolumeSerialNumber = kVolumeSerial;
     information->nFileSizeLow = static_cast<DWORD>(entry->content.size());
-    information->nNumberOfLinks = 1;
-    information->nFileIndexLow = entry->id;
+    information->nNumberOfLinks = static_cast<DWORD>(LinkCount(entry));
+    information->nFileIndexLow = entry->file;
     return TRUE;
 }
 

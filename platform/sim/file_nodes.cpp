@@ -23,6 +23,7 @@ uintptr_t nextHandle = 0x50000;
 
 void Register(Node *node) {
     node->id = nextId++;
+    node->file = node->id;
     nodesById[node->id] = node;
 }
 
@@ -160,6 +161,25 @@ std::vector<Node *> Ordered(Node *folder) {
                          [](Node *a, Node *b) { return FoldWide(a->name) < FoldWide(b->name); });
     }
     return ordered;
+}
+
+void ShareFile(const Node *node) {
+    for (auto &entry : nodesById) {
+        Node *name = entry.second;
+        if (name != node && name->file == node->file) {
+            name->attributes = node->attributes;
+            name->content = node->content;
+            name->reparseTag = node->reparseTag;
+        }
+    }
+}
+
+int LinkCount(const Node *node) {
+    int count = 0;
+    for (auto &entry : nodesById) {
+        count += entry.second->file == node->file ? 1 : 0;
+    }
+    return count;
 }
 
 Node *Through(Node *node, int depthLeft) {

@@ -24,7 +24,7 @@ std::map<uintptr_t, Search> searches;
 
 FILETIME TimeOf(const Node *node, DWORD offset) {
     FILETIME time;
-    time.dwLowDateTime = node->id * 16 + offset;
+    time.dwLowDateTime = node->file * 16 + offset;
     time.dwHighDateTime = 0x01D9A000;
     return time;
 }
@@ -39,8 +39,8 @@ Record Describe(const std::u16string &name, const Node *node, bool withShortName
         return record;
     }
     // Windows gives a reparse point's tag beside its attributes; Wine leaves it unwritten.
-    DWORD tag = 0;
-    if (OnWindows() && (node->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    DWORD tag = node->reparseTag;
+    if (tag == 0 && (node->attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         tag = node->IsFolder() ? kReparseTagMountPoint : kReparseTagSymlink;
     }
     return {name,
@@ -53,9 +53,10 @@ Record Describe(const std::u16string &name, const Node *node, bool withShortName
             static_cast<DWORD>(node->content.size())};
 }
 
-template <typename Data> void FillTimes(Data *data, const Record &record) {
+// Wine leaves dwReserved0 as the caller had it, for every entry; Windows writes the tag there.
+template <typename Data> void FillTimes(Data *data, const Record &record, DWORD unwritten) {
     data->dwFileAttributes = record.attributes;
-    data->dwReserved0 = record.reparseTag;
+    data->dwReserved0 = OnWindows() ? record.reparseTag : unwritten;
     data->ftCreationTime = record.created;
     data->ftLastAccessTime = record.accessed;
     data->ftLastWriteTime = record.written;
@@ -69,8 +70,9 @@ void CopyAnsi(char *to, size_t room, const std::u16string &name) {
 }
 
 void Fill(WIN32_FIND_DATAA *data, const Record &record) {
+    DWORD unwritten = data->dwReserved0;
     std::memset(data, 0, sizeof *data);
-    FillTimes(data, record);
+    FillTimes(data, record, unwritten);
     CopyAnsi(data->cFileName, sizeof data->cFileName, record.name);
     CopyAnsi(data->cAlternateFileName, sizeof data->cAlternateFileName, record.shortName);
 }
@@ -84,8 +86,9 @@ void CopyWide(WCHAR *to, size_t room, const std::u16string &name) {
 }
 
 void Fill(WIN32_FIND_DATAW *data, const Record &record) {
+    DWORD unwritten = data->dwReserved0;
     std::memset(data, 0, sizeof *data);
-    FillTimes(data, record);
+    FillTimes(data, record, unwritten);
     CopyWide(data->cFileName, MAX_PATH, record.name);
     CopyWide(data->cAlternateFileName, 14, record.shortName);
 }

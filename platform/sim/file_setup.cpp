@@ -133,9 +133,39 @@ void MakeFileLinkSeenAsFile(const std::u16string &path, const std::u16string &ta
     }
 }
 
+void MakeHardLink(const std::u16string &path, const std::u16string &existing) {
+    Node *file = EntryToChange(existing, "a new name");
+    Literal literal = ParseLiteral(path);
+    if (file == nullptr || file->IsFolder() || !literal.valid || literal.parts.empty()) {
+        Fault("a test made a hard link of a folder or at an invalid path: " + NarrowAnsi(path));
+        return;
+    }
+    std::u16string folder = path.substr(0, path.find_last_of(u'\\'));
+    MakeDir(folder);
+    Node *added = AddChild(LookupLiteral(folder), literal.parts.back(), file->attributes);
+    added->file = file->file;
+    added->content = file->content;
+    added->reparseTag = file->reparseTag;
+}
+void MakeHardLink(const std::string &path, const std::string &existing) {
+    MakeHardLink(Wide(path), Wide(existing));
+}
+
+void SetReparseTag(const std::u16string &path, DWORD tag) {
+    if (Node *node = EntryToChange(path, "its reparse tag")) {
+        node->reparseTag = tag;
+        node->attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        ShareFile(node);
+    }
+}
+void SetReparseTag(const std::string &path, DWORD tag) {
+    SetReparseTag(Wide(path), tag);
+}
+
 void SetAttributes(const std::u16string &path, DWORD attributes) {
     if (Node *node = EntryToChange(path, "its attributes")) {
         node->attributes = attributes;
+        ShareFile(node);
     }
 }
 void SetAttributes(const std::string &path, DWORD attributes) {

@@ -33,7 +33,9 @@ struct Node {
     bool immutable = false;     // its removal, and that of the entries in it, cannot happen
     bool deletePending = false; // removed when its last handle closes
     bool looksPlain = false;    // a file link that Wine shows as the file itself
+    DWORD reparseTag = 0;       // a reparse point's tag; 0 for a link's, which its kind gives
     uint32_t id = 0;
+    uint32_t file = 0; // the id of the file's first name, shared by all its names (hard links)
     Node *parent = nullptr;
     std::vector<std::unique_ptr<Node>> children; // in creation order
 
@@ -84,6 +86,10 @@ void MoveNode(Node *node, Node *folder, const std::u16string &name);
 std::u16string FreshShortName(Node *folder, const std::u16string &name);
 // The folder's entries in listing order.
 std::vector<Node *> Ordered(Node *folder);
+// A file's names share its attributes and content: after a change through one name, the others
+// get it too. The count of its names still in the tree.
+void ShareFile(const Node *node);
+int LinkCount(const Node *node);
 
 // ---- Look-ups ----
 // A link leads to its target, through every link on the way; null for one that leads nowhere.

@@ -81,6 +81,19 @@
 //             directory, applications cannot delete it". A file keeps what is set, and with
 //             nothing set reads FILE_ATTRIBUTE_NORMAL: "SetFileAttributesA function".
 //             WindowsAnswers.ReadOnlyFolderIsKeptUntilItsBitIsCleared
+// 10. dwReserved0 of a listing's or a look-up's record, where a reparse point's tag goes
+//    Wine     never written, for any entry, links included: it keeps what the caller left there.
+//             Links.RecordsKeepWhatTheCallerLeftWhereTheTagGoes
+//    Windows  the tag of each entry whose attributes have FILE_ATTRIBUTE_REPARSE_POINT: a
+//             link's has the name-surrogate bit (IO_REPARSE_TAG_SYMLINK, _MOUNT_POINT); that of
+//             a placeholder of a synced folder (IO_REPARSE_TAG_CLOUD_n) or of a deduplicated
+//             file (IO_REPARSE_TAG_DEDUP) has not, and such a file is a file like any other
+//             (sim::SetReparseTag). "WIN32_FIND_DATAA structure", dwReserved0: "If the
+//             dwFileAttributes member includes the FILE_ATTRIBUTE_REPARSE_POINT attribute, this
+//             member specifies the reparse point tag"; "IsReparseTagNameSurrogate macro
+//             (winnt.h)": "If the surrogacy bit is set, the file or directory represents another
+//             named entity"; "Reparse Point Tags" (IO_REPARSE_TAG_RESERVED_ZERO is 0, no tag).
+//             WindowsAnswers.FileLinkListsAsALinkAndGoesAlone
 //
 // clang-format on
 #include "platform/sim/file_system.h"
@@ -135,6 +148,7 @@ BOOL SetAttributesOf(const std::u16string &text, DWORD attributes) {
     if (OnWindows()) {
         DWORD stored = kept | (attributes & kSettableAttributes);
         node->attributes = stored == 0 ? FILE_ATTRIBUTE_NORMAL : stored;
+        ShareFile(node);
         return TRUE;
     }
     // Wine: a file always reads as archived; a folder keeps hidden and system, never read-only
@@ -146,6 +160,7 @@ BOOL SetAttributesOf(const std::u16string &text, DWORD attributes) {
         node->attributes =
             kept | FILE_ATTRIBUTE_ARCHIVE | (attributes & (stored | FILE_ATTRIBUTE_READONLY));
     }
+    ShareFile(node);
     return TRUE;
 }
 
@@ -232,6 +247,35 @@ BOOL CreateDirectoryAt(const std::u16string &text) {
         return FALSE;
     }
     AddChild(resolved.parent, resolved.path.parts.back(), FILE_ATTRIBUTE_DIRECTORY);
+    return TRUE;
+}
+
+// Under both: a new name of an existing file, never of a folder.
+BOOL HardLinkAt(const std::u16string &name, const std::u16string &existing) {
+    Resolved source = Resolve(existing);
+    Resolved target = Resolve(name);
+    Node *node = source.node;
+    if (node == nullptr) {
+        SetLastError(MissingError(source));
+        return FALSE;
+    }
+    if (node->IsFolder() || node->parent == nullptr) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (target.parent == nullptr || target.path.parts.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (target.node != nullptr) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    Node *added = AddChild(target.parent, target.path.parts.back(), node->attributes);
+    added->file = node->file;
+    added->content = node->content;
+    added->linkTarget = node->linkTarget;
+    added->reparseTag = node->reparseTag;
     return TRUE;
 }
 
@@ -340,6 +384,15 @@ BOOL WINAPI CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
     return !Failed("CreateDirectoryW", path, "") && CreateDirectoryAt(FromWide(path));
+}
+
+BOOL WINAPI CreateHardLinkA(LPCSTR name, LPCSTR existing, LPSECURITY_ATTRIBUTES) {
+    Call call{"CreateHardLinkA", Quote(name) + " " + Quote(existing), Text(name), Text(existing)};
+    if (DWORD failure = EnterCall(call)) {
+        SetLastError(failure);
+        return FALSE;
+    }
+    return HardLinkAt(FromAnsi(name), FromAnsi(existing));
 }
 
 BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {

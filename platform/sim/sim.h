@@ -115,6 +115,15 @@ void MakeLink(const std::u16string &path, const std::u16string &target);
 // attributes, size and times, which DeleteFileA deletes, leaving the link dangling. Windows
 // shows it as the link it is.
 void MakeFileLinkSeenAsFile(const std::u16string &path, const std::u16string &target);
+// Another name of an existing file, in a folder made as needed: all its names share one set of
+// attributes, one content and one count of names.
+void MakeHardLink(const std::string &path, const std::string &existing);
+void MakeHardLink(const std::u16string &path, const std::u16string &existing);
+// The entry becomes a reparse point that is no link (a placeholder of a synced folder, a
+// deduplicated file): FILE_ATTRIBUTE_REPARSE_POINT among its attributes, everything else as it
+// was. Windows lists the tag in dwReserved0; Wine never writes that field.
+void SetReparseTag(const std::string &path, DWORD tag);
+void SetReparseTag(const std::u16string &path, DWORD tag);
 void SetAttributes(const std::string &path, DWORD attributes);
 void SetAttributes(const std::u16string &path, DWORD attributes);
 // The entry refuses deletion (in use), whatever its attributes.

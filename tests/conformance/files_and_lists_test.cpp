@@ -87,6 +87,63 @@ TEST_F(FileSystem, ReadOnlyFileIsDeletedOnceItsAttributesAreCleared) {
     EXPECT_FALSE(DeleteFileA(file.c_str())) << "a missing file";
 }
 
+// The count of names of the file at a path, from a handle opened on the name itself; 0 when it
+// cannot be read.
+DWORD NamesOf(const std::string &path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    DWORD names = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        names = GetFileInformationByHandle(file, &information) ? information.nNumberOfLinks : 0;
+        CloseHandle(file);
+    }
+    return names;
+}
+
+// The names of one file (hard links) share its attributes and its count of names: a read-only
+// bit set or cleared through one name is the other's too, and deleting one name leaves the
+// other. A folder gets no second name, nor does a missing file, nor a name that is taken.
+TEST_F(FileSystem, NamesOfOneFileShareItsAttributesAndCount) {
+    const std::string first = File("un.txt");
+    Folder("Sous");
+    const std::string second = Path("Sous\\deux.txt");
+    ASSERT_TRUE(CreateHardLinkA(second.c_str(), first.c_str(), nullptr));
+    EXPECT_EQ(NamesOf(first), 2u);
+    EXPECT_EQ(NamesOf(second), 2u);
+    const DWORD bits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesA(first.c_str(), bits));
+    EXPECT_EQ(GetFileAttributesA(second.c_str()) & bits, bits);
+    ArmLastError();
+    EXPECT_FALSE(DeleteFileA(second.c_str()));
+    EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(SetFileAttributesA(second.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetFileAttributesA(first.c_str()) & bits, 0u);
+    EXPECT_TRUE(DeleteFileA(second.c_str()));
+    EXPECT_EQ(GetFileAttributesA(second.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(first.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(NamesOf(first), 1u);
+
+    const struct {
+        const char *label;
+        std::string name, existing;
+        DWORD error;
+    } refused[] = {
+        {"a folder", Path("dossier"), Path("Sous"), ERROR_ACCESS_DENIED},
+        {"a missing file", Path("trois.txt"), Path("absent.txt"), ERROR_FILE_NOT_FOUND},
+        {"a name that is taken", first, first, ERROR_ALREADY_EXISTS},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.label);
+        ArmLastError();
+        EXPECT_FALSE(CreateHardLinkA(c.name.c_str(), c.existing.c_str(), nullptr));
+        EXPECT_LAST_ERROR(c.error);
+    }
+    EXPECT_EQ(GetFileAttributesA(Path("dossier").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(NamesOf(first), 1u);
+}
+
 TEST_F(FileSystem, FolderGoesOnlyWhenEmptyWithOrWithoutItsTrailingBackslash) {
     const std::string full = Folder("Plein");
     const std::string file = File("Plein\\f.txt");

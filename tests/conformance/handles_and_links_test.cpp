@@ -318,6 +318,41 @@ TEST_F(Links, HeldFolderIsNoBarrierToTheLinuxSide) {
     CloseHandle(held);
 }
 
+// Wine writes no reparse tag: the records of a listing and of a look-up keep in dwReserved0 what
+// the caller had there, for a link to a folder (listed with the reparse-point bit), a link to a
+// file and a plain file alike. A record's tag there is only what the program wrote itself.
+// Pins Wine's answer; Windows answers otherwise (see the table in platform/sim/files.cpp).
+TEST_F(Links, RecordsKeepWhatTheCallerLeftWhereTheTagGoes) {
+    UnixLink("in\\dossier", "../out");
+    UnixLink("in\\lien.txt", "../out/target.txt");
+    File("in\\simple.txt");
+    for (DWORD left : {0u, 0x9000601Au, 0xA000000Cu}) {
+        SCOPED_TRACE(left);
+        WIN32_FIND_DATAA entry;
+        entry.dwReserved0 = left;
+        HANDLE search = FindFirstFileA(Path("in\\*.*").c_str(), &entry);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        int listed = 0;
+        do {
+            EXPECT_EQ(entry.dwReserved0, left) << entry.cFileName;
+            ++listed;
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+        EXPECT_EQ(listed, 5);
+        for (const char *name : {"dossier", "lien.txt", "simple.txt"}) {
+            WIN32_FIND_DATAA exact;
+            exact.dwReserved0 = left;
+            search = FindFirstFileA(Path(std::string("in\\") + name).c_str(), &exact);
+            ASSERT_NE(search, INVALID_HANDLE_VALUE) << name;
+            FindClose(search);
+            EXPECT_EQ(exact.dwReserved0, left) << name;
+            EXPECT_EQ(exact.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT,
+                      std::string(name) == "dossier" ? FILE_ATTRIBUTE_REPARSE_POINT : 0u)
+                << name;
+        }
+    }
+}
+
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS.
 TEST_F(Links, FolderOpensOnlyWithBackupSemantics) {
     ArmLastError();

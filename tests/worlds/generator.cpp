@@ -187,6 +187,12 @@ Place GenTarget(Classes classes, const Place &link) {
     return target;
 }
 
+// Reparse points and names of one file: tags without the name-surrogate bit (a placeholder file
+// or folder of a synced folder, a deduplicated file), and one with it that no link has.
+uint32_t GenReparseTag() {
+    return *rc::gen::element(0x9000601Au, 0x9000701Au, 0x80000013u, 0xA000001Du);
+}
+
 Entry GenEntry(Classes classes) {
     Entry entry;
     entry.place.spot = GenSpot();
@@ -217,6 +223,10 @@ Entry GenEntry(Classes classes) {
         entry.escapeSeparator = *rc::gen::element(u'\uFF3C', u'\uFF0F', u'\u2215');
         entry.escapeTail = *rc::gen::element(Name(u"precieux.txt"), Name(u"Data"),
                                              Name(u"Data\uFF3Cprecieux.txt"));
+    }
+    // Reparse points and names of one file.
+    if ((classes & kPlaceholders) && Chance(6)) {
+        entry.reparseTag = GenReparseTag();
     }
     return entry;
 }
@@ -375,6 +385,29 @@ rc::Gen<World> GenWorld(Classes classes) {
         auto more = *rc::gen::scale(0.3, rc::gen::container<std::vector<Entry>>(rc::gen::exec(
                                              [classes] { return GenEntry(classes); })));
         world.entries.insert(world.entries.end(), more.begin(), more.end());
+        // Reparse points and names of one file: the title's own files as placeholders, and
+        // names outside of any file, whose read-only bit is theirs too.
+        if (classes & kPlaceholders) {
+            for (Entry &entry : world.entries) {
+                if (entry.kind != kLink && Chance(5)) {
+                    entry.reparseTag = GenReparseTag();
+                }
+            }
+        }
+        if ((classes & kHardLinks) && !world.entries.empty()) {
+            int names = Weighted({2, 3, 1});
+            for (int i = 0; i < names; ++i) {
+                Entry &file = world.entries[inRange<size_t>(0, world.entries.size())];
+                if (Chance(2)) {
+                    file.attributes |= 0x1;
+                }
+                Entry name;
+                name.place.spot = kOutsideSpot;
+                name.place.path = {GenName(classes & ~kLongPaths)};
+                name.nameOf = file.place;
+                world.entries.push_back(name);
+            }
+        }
         world.keys = GenKeys(classes, world.row);
         if ((classes & kSwaps) && Chance(4)) {
             Swap swap;

@@ -30,7 +30,8 @@ struct Node {
     EntryKind kind = kFolder;
     uint32_t attributes = 0x10;
     bool refuses = false, unreadable = false, falseRemoval = false;
-    bool tried = false; // a held file whose removal was tried: Windows keeps it pending
+    bool tried = false;      // a held file whose removal was tried: Windows keeps it pending
+    bool otherNames = false; // a file with several names, which share its attributes
     std::vector<Node *> children;
     Tri gone = kNo;
 };
@@ -67,6 +68,17 @@ std::unique_ptr<Model> Build(const World &world) {
         node->refuses = laid.refusesDeletion;
         node->unreadable = laid.attributesUnreadable;
         node->falseRemoval = laid.falseRemoval;
+        // Reparse points and names of one file: a reparse point is a link to the engine when it
+        // is a folder, when its tag is a name surrogate, and when no tag is listed (Wine).
+        const uint32_t nameSurrogate = 0x20000000;
+        if (laid.reparseTag != 0 &&
+            (laid.kind == kFolder || !platform.windows || (laid.reparseTag & nameSurrogate) != 0)) {
+            node->kind = kLink;
+        }
+        if (!laid.nameOf.empty()) {
+            node->otherNames = true;
+            model->Find(laid.nameOf)->otherNames = true;
+        }
         Node *raw = node.get();
         model->byPath[Fold(laid.path)] = raw;
         Node *parent = model->Find(ParentPath(laid.path));
@@ -140,7 +152,9 @@ Tri Reach(const Node *node, int folderLength, int extra) {
 // POSIX-style; elsewhere it waits for its holder.
 bool Removable(const Node *node) {
     bool held = node->falseRemoval && !(platform.windows && platform.posixDeletion);
-    return !node->refuses && !node->unreadable && !held && node->kind != kLink;
+    // A read-only file with other names could only go by clearing the bit for them all.
+    bool shared = node->otherNames && (node->attributes & 0x1) != 0;
+    return !node->refuses && !node->unreadable && !held && !shared && node->kind != kLink;
 }
 
 Tri AllGone(const Node *node) {

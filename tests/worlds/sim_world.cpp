@@ -98,6 +98,8 @@ void Materialise(const World &world, const Answers &answers) {
             if (entry.attributes != 0x10) {
                 sim::SetAttributes(path, entry.attributes);
             }
+        } else if (!entry.nameOf.empty()) {
+            sim::MakeHardLink(path, ForSim(entry.nameOf)); // reparse points, names
         } else if (entry.kind == kFile) {
             sim::MakeFile(path, entry.attributes);
         } else {
@@ -112,6 +114,10 @@ void Materialise(const World &world, const Answers &answers) {
     // Refusals and hidden attributes last: making entries below must not meet them.
     for (const Laid &entry : laid) {
         SimPath path = ForSim(entry.path);
+        // Reparse points and names of one file.
+        if (entry.reparseTag != 0) {
+            sim::SetReparseTag(path, entry.reparseTag);
+        }
         if (entry.refusesDeletion) {
             sim::RefuseDeletion(path);
         }

@@ -237,6 +237,9 @@ def main(argv=None):
         # from outside), swaps and a base rewritten mid-run (no hook into the running engine),
         # and, for root, unreadable folders (permissions do not stop root).
         without = ["reglinks", "falseremovals", "swaps", "basechange"]
+        # Nor reparse points that are no links (Wine makes none), nor names of one file (laid
+        # out by hand in the conformance cases, not here).
+        without += ["placeholders", "hardlinks"]
         # Wine shows a symbolic link to a file as the file itself, and the engine can still be led
         # to delete the target through one: "handled" leaves file links out here; ask for them
         # by name.

@@ -76,6 +76,8 @@ const struct {
     {kSwaps, "swaps"},
     {kFileLinks, "filelinks"},
     {kFileLinksAsFiles, "filelinksasfiles"},
+    {kPlaceholders, "placeholders"},
+    {kHardLinks, "hardlinks"},
 };
 
 Name Join(const Name &folder, const std::vector<Name> &parts) {
@@ -377,7 +379,7 @@ std::vector<Laid> Lay(const World &world) {
             auto found = byPath.find(Fold(*it));
             if (found == byPath.end()) {
                 byPath[Fold(*it)] = laid.size();
-                laid.push_back({*it, kFolder, 0x10, false, false, false, Name()});
+                laid.push_back({*it, kFolder, 0x10, false, false, false, Name(), 0, Name()});
             } else if (laid[found->second].kind != kFolder) {
                 return false;
             }
@@ -417,9 +419,23 @@ std::vector<Laid> Lay(const World &world) {
             }
             attributes = (fileTarget ? 0x20 : 0x10) | 0x400;
         }
+        // Reparse points and names of one file: the reparse bit beside the tag; another name
+        // takes its file's attributes, and is laid only beside a file.
+        Name nameOf;
+        if (entry.nameOf) {
+            auto found = byPath.find(Fold(PlacePath(world, *entry.nameOf)));
+            if (entry.kind != kFile || found == byPath.end() || laid[found->second].kind != kFile) {
+                return;
+            }
+            nameOf = laid[found->second].path;
+            attributes = laid[found->second].attributes;
+        } else if (entry.reparseTag != 0 && entry.kind != kLink) {
+            attributes |= 0x400;
+        }
         byPath[Fold(path)] = laid.size();
         laid.push_back({path, entry.kind, attributes, entry.refusesDeletion,
-                        entry.attributesUnreadable, entry.falseRemoval, target});
+                        entry.attributesUnreadable, entry.falseRemoval, target,
+                        entry.kind == kLink ? 0u : entry.reparseTag, nameOf});
     };
     if (world.linkedOwnFolder) {
         Entry link;
@@ -432,9 +448,11 @@ std::vector<Laid> Lay(const World &world) {
     for (Entry entry : Background()) {
         add(EntryPath(world, entry), entry);
     }
-    for (int pass = 0; pass < 2; ++pass) {
+    // Names of one file after the files they name, links last.
+    for (int pass = 0; pass < 3; ++pass) {
         for (const Entry &entry : world.entries) {
-            if ((entry.kind == kLink) == (pass == 1)) {
+            int its = entry.kind == kLink ? 2 : entry.nameOf ? 1 : 0;
+            if (its == pass) {
                 add(EntryPath(world, entry), entry);
             }
         }
@@ -527,6 +545,13 @@ void Print(const World &world, std::ostream &out) {
                 out << " false-removal";
             }
             out << " ]";
+        }
+        // Reparse points and names of one file.
+        if (entry.reparseTag != 0) {
+            out << "  [ reparse tag " << std::hex << entry.reparseTag << std::dec << " ]";
+        }
+        if (!entry.nameOf.empty()) {
+            out << "  [ another name of " << Escaped(entry.nameOf) << " ]";
         }
         out << "\n";
     }

@@ -32,9 +32,12 @@ enum Class : uint32_t {
     kSwaps = 1u << 14,            // a folder swapped for a link while the engine works
     kFileLinks = 1u << 15,        // links to files, in the trees and in place of own folders
     kFileLinksAsFiles = 1u << 16, // links to files shown as the files themselves, as under Wine
+    // Reparse points and names of one file.
+    kPlaceholders = 1u << 17, // reparse points that are no links: placeholders, deduplicated
+    kHardLinks = 1u << 18,    // files of the title with another name outside
 };
 using Classes = uint32_t;
-const Classes kAllClasses = (1u << 17) - 1;
+const Classes kAllClasses = (1u << 19) - 1;
 
 // The system whose answers a world meets, where Wine and Windows differ, and Windows' choices
 // of volume: whether it makes short names, whether removals are POSIX-style.
@@ -93,6 +96,11 @@ struct Entry {
     // as the entry's folder lies below the root.
     char16_t escapeSeparator = 0;
     Name escapeTail;
+    // Reparse points and names of one file: a file's or folder's reparse tag that makes no link
+    // (0: none); for a file, the place of the file it is another name of (it is laid only when
+    // that one is a file, and shares its attributes).
+    uint32_t reparseTag = 0;
+    std::optional<Place> nameOf;
 };
 
 struct RegistryKey {
@@ -166,6 +174,9 @@ struct Laid {
     uint32_t attributes; // as the machine will report them
     bool refusesDeletion, attributesUnreadable, falseRemoval;
     Name target; // a link's
+    // Reparse points and names of one file: the tag, and the path of the file's other name.
+    uint32_t reparseTag = 0;
+    Name nameOf;
 };
 std::vector<Laid> Lay(const World &world);
 
