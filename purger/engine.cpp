@@ -25,54 +25,60 @@ const char kShortcutExtension[] = ".lnk";
 const char kPublisherKey[] = "Software\\Lu Vareno\\";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-// One folder step: <base> + publisher + folder + "\", its tree and then its parent walk. The
-// step's own folders below the base are held while the tree is emptied; when one of them is a
-// link or cannot be held, the step touches nothing.
+// One folder step: <base> + publisher + folder + "\", its tree and then its parent walk, and
+// then the same below the base's twin. The step's own folders below the base are held while
+// the tree is emptied; when one of them is a link or cannot be held, the step touches nothing.
 void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder, int &count) {
-    char path[MAX_PATH];
-    int baseLength = base == kProgramFilesBase ? GetProgramFilesDir(path) : GetProgramsFolder(path);
-    int length = baseLength;
-    if (length == 0 || !AppendIfFits(path, length, publisher) ||
-        !AppendIfFits(path, length, folder) || !AppendIfFits(path, length, "\\")) {
-        return;
+    for (int twin = base; twin <= base + 1; ++twin) {
+        char path[MAX_PATH];
+        int baseLength = GetBaseFolder(static_cast<BaseFolder>(twin), path);
+        int length = baseLength;
+        if (length == 0 || !AppendIfFits(path, length, publisher) ||
+            !AppendIfFits(path, length, folder) || !AppendIfFits(path, length, "\\")) {
+            continue;
+        }
+        FolderChain chain;
+        HoldChain(path, baseLength, length, chain);
+        bool usable = chain.blocked == chain.levels;
+        if (usable && chain.held == chain.levels) {
+            DeleteTree(path, length, count);
+        }
+        ReleaseChain(chain);
+        if (usable) {
+            PruneEmptyParents(path, static_cast<BaseFolder>(twin), baseLength, count);
+            continue;
+        }
+        // What the step cannot reach stays where a link or a folder that refused to be held
+        // hides it.
+        int blocked = chain.ends[chain.blocked] - 1;
+        CutBack(path, blocked);
+        StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
+        path[blocked] = '\\';
+        NoteIfStillThere(path, reason);
     }
-    FolderChain chain;
-    HoldChain(path, baseLength, length, chain);
-    bool usable = chain.blocked == chain.levels;
-    if (usable && chain.held == chain.levels) {
-        DeleteTree(path, length, count);
-    }
-    ReleaseChain(chain);
-    if (usable) {
-        PruneEmptyParents(path, base, baseLength, count);
-        return;
-    }
-    // What the step cannot reach stays where a link or a folder that refused to be held hides it.
-    int blocked = chain.ends[chain.blocked] - 1;
-    CutBack(path, blocked);
-    StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
-    path[blocked] = '\\';
-    NoteIfStillThere(path, reason);
 }
 
+// The desktop shortcut, and then the all-users one.
 void RemoveShortcut(const char *shortcutName, int &count) {
-    char path[MAX_PATH];
-    int length = GetDesktopFolder(path);
-    if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
-        !AppendIfFits(path, length, kShortcutExtension)) {
-        return;
-    }
-    if (IsLink(path)) {
-        NoteLeftInPlace(path, "", kLinkLeft);
-    } else if (ForceDeleteFile(path)) {
-        ++count;
-    } else {
-        NoteIfStillThere(path, kRemovalRefused);
+    for (int base = kDesktopBase; base <= kCommonDesktopBase; ++base) {
+        char path[MAX_PATH];
+        int length = GetBaseFolder(static_cast<BaseFolder>(base), path);
+        if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
+            !AppendIfFits(path, length, kShortcutExtension)) {
+            continue;
+        }
+        if (IsLink(path)) {
+            NoteLeftInPlace(path, "", kLinkLeft);
+        } else if (ForceDeleteFile(path)) {
+            ++count;
+        } else {
+            NoteIfStillThere(path, kRemovalRefused);
+        }
     }
 }
 
-// The row's steps in their order; each runs when its field is not empty, whatever the others
-// did.
+// The row's steps in their order, each followed by its twin; each runs when its field is not
+// empty, whatever the others did.
 int RemoveProduct(int index) {
     int count = 0;
     if (index < 0 || index >= kProductCount) {
