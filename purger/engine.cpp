@@ -25,55 +25,55 @@ const char kShortcutExtension[] = ".lnk";
 const char kPublisherKey[] = "Software\\Lu Vareno\\";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-// One folder step: <base> + publisher + folder + "\", its tree and then its parent walk, and
-// then the same below the base's twin. The step's own folders below the base are held while
-// the tree is emptied; when one of them is a link or cannot be held, the step touches nothing.
+// One folder step: <base> + publisher + folder + "\", its tree and then its parent walk. The
+// step's own folders below the base are held while the tree is emptied; when one of them is a
+// link or cannot be held, the step touches nothing.
 void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder, int &count) {
-    for (int twin = base; twin <= base + 1; ++twin) {
-        char path[MAX_PATH];
-        int baseLength = GetBaseFolder(static_cast<BaseFolder>(twin), path);
-        int length = baseLength;
-        if (length == 0 || !AppendIfFits(path, length, publisher) ||
-            !AppendIfFits(path, length, folder) || !AppendIfFits(path, length, "\\")) {
-            continue;
-        }
-        FolderChain chain;
-        HoldChain(path, baseLength, length, chain);
-        bool usable = chain.blocked == chain.levels;
-        if (usable && chain.held == chain.levels) {
-            DeleteTree(path, length, count);
-        }
-        ReleaseChain(chain);
-        if (usable) {
-            PruneEmptyParents(path, static_cast<BaseFolder>(twin), baseLength, count);
-            continue;
-        }
-        // What the step cannot reach stays where a link or a folder that refused to be held
-        // hides it.
-        int blocked = chain.ends[chain.blocked] - 1;
-        CutBack(path, blocked);
-        StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
-        path[blocked] = '\\';
-        NoteIfStillThere(path, reason);
+    char path[MAX_PATH];
+    int baseLength = GetBaseFolder(base, path);
+    int length = baseLength;
+    if (length == 0 || !AppendIfFits(path, length, publisher) ||
+        !AppendIfFits(path, length, folder) || !AppendIfFits(path, length, "\\")) {
+        return;
     }
+    FolderChain chain;
+    HoldChain(path, baseLength, length, chain);
+    bool usable = chain.blocked == chain.levels;
+    if (usable && chain.held == chain.levels) {
+        DeleteTree(path, length, count);
+    }
+    ReleaseChain(chain);
+    if (usable) {
+        PruneEmptyParents(path, base, baseLength, count);
+        return;
+    }
+    // What the step cannot reach stays where a link or a folder that refused to be held hides it.
+    int blocked = chain.ends[chain.blocked] - 1;
+    CutBack(path, blocked);
+    StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
+    path[blocked] = '\\';
+    NoteIfStillThere(path, reason);
 }
 
-// The desktop shortcut, and then the all-users one.
-void RemoveShortcut(const char *shortcutName, int &count) {
-    for (int base = kDesktopBase; base <= kCommonDesktopBase; ++base) {
-        char path[MAX_PATH];
-        int length = GetBaseFolder(static_cast<BaseFolder>(base), path);
-        if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
-            !AppendIfFits(path, length, kShortcutExtension)) {
-            continue;
-        }
-        if (IsLink(path)) {
-            NoteLeftInPlace(path, "", kLinkLeft);
-        } else if (ForceDeleteFile(path)) {
-            ++count;
-        } else {
-            NoteIfStillThere(path, kRemovalRefused);
-        }
+// A step and then its twin, the same below the base's twin.
+void RemoveFolderSteps(BaseFolder base, const char *publisher, const char *folder, int &count) {
+    RemoveFolderStep(base, publisher, folder, count);
+    RemoveFolderStep(static_cast<BaseFolder>(base + 1), publisher, folder, count);
+}
+
+void RemoveShortcut(BaseFolder base, const char *shortcutName, int &count) {
+    char path[MAX_PATH];
+    int length = GetBaseFolder(base, path);
+    if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
+        !AppendIfFits(path, length, kShortcutExtension)) {
+        return;
+    }
+    if (IsLink(path)) {
+        NoteLeftInPlace(path, "", kLinkLeft);
+    } else if (ForceDeleteFile(path)) {
+        ++count;
+    } else {
+        NoteIfStillThere(path, kRemovalRefused);
     }
 }
 
@@ -86,16 +86,18 @@ int RemoveProduct(int index) {
     }
     const ProductRecord &product = ProductCatalogue[index];
     if (product.installFolder[0] != '\0') {
-        RemoveFolderStep(kProgramFilesBase, kAccentedPublisher, product.installFolder, count);
+        RemoveFolderSteps(kProgramFilesBase, kAccentedPublisher, product.installFolder, count);
         if (product.alsoUnaccented != 0) {
-            RemoveFolderStep(kProgramFilesBase, kUnaccentedPublisher, product.installFolder, count);
+            RemoveFolderSteps(kProgramFilesBase, kUnaccentedPublisher, product.installFolder,
+                              count);
         }
     }
     if (product.menuGroup[0] != '\0') {
-        RemoveFolderStep(kProgramsBase, kAccentedPublisher, product.menuGroup, count);
+        RemoveFolderSteps(kProgramsBase, kAccentedPublisher, product.menuGroup, count);
     }
     if (product.shortcutName[0] != '\0') {
-        RemoveShortcut(product.shortcutName, count);
+        RemoveShortcut(kDesktopBase, product.shortcutName, count);
+        RemoveShortcut(kCommonDesktopBase, product.shortcutName, count);
     }
     if (product.registryKey[0] != '\0') {
         DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, product.registryKey, count);
