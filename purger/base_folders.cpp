@@ -1,15 +1,26 @@
-// The three base folders the remover's paths are built on, read from the registry. Another
-// program can write anything there: a value that is not an absolute folder path yields no base,
-// and with no base nothing is built on it.
+// The base folders the remover's paths are built on, read from the registry. Another program
+// can write anything there: a value that is not an absolute folder path yields no base, and
+// with no base nothing is built on it.
 #include "purger/base_folders.h"
 
+#include "purger/links.h"
 #include "purger/paths.h"
 
 namespace {
 
 const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+// The user's and the machine's both (key names ignore case).
 const char kShellFoldersKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
+const char kVirtualStore[] = "VirtualStore\\";
+
+const DWORD kMajorVersion = 0xFF;  // GetVersion's low byte
+const DWORD kFirstRedirecting = 6; // NT 6.0 redirects a title's writes to its VirtualStore
+
+// Each base's value, in the order of BaseFolder; all but Program Files's lie in a Shell Folders
+// key, the all-users ones in the machine's.
+const char *const kBaseValues[] = {"ProgramFilesDir", "Local AppData", "Programs",
+                                   "Common Programs", "Desktop",       "Common Desktop"};
 
 // A drive path (C:\...) or a network one (\\server\...): anything else would be taken
 // relative to the current folder.
@@ -53,24 +64,51 @@ int ReadBaseValue(HKEY hive, const char *key, const char *value, char *buffer) {
     return IsAbsolutePath(buffer) ? length : 0;
 }
 
-int LookUpBaseFolder(HKEY hive, const char *key, const char *value, char *buffer) {
-    int length = ReadBaseValue(hive, key, value, buffer);
-    if (length == 0) {
-        buffer[0] = '\0';
+// The base as ReadBaseValue gives it. The twins are the NT family's; the VirtualStore, from NT
+// 6.0 on, mirrors a drive's Program Files only (a network one is never redirected): its
+// Program Files path without the drive, below <Local AppData>\VirtualStore\.
+int ReadBase(BaseFolder base, char *buffer) {
+    bool twin = (base & 1) != 0;
+    if (twin && !IsNtFamily()) {
+        return 0;
+    }
+    char programFiles[MAX_PATH];
+    bool virtualStore = base == kVirtualStoreBase;
+    if (virtualStore &&
+        ((GetVersion() & kMajorVersion) < kFirstRedirecting ||
+         ReadBase(kProgramFilesBase, programFiles) == 0 || programFiles[1] != ':')) {
+        return 0;
+    }
+    HKEY hive = base == kProgramFilesBase || (twin && !virtualStore) ? HKEY_LOCAL_MACHINE
+                                                                     : HKEY_CURRENT_USER;
+    const char *key = base == kProgramFilesBase ? kCurrentVersionKey : kShellFoldersKey;
+    int length = ReadBaseValue(hive, key, kBaseValues[base], buffer);
+    if (virtualStore && length != 0 &&
+        (!AppendIfFits(buffer, length, kVirtualStore) ||
+         !AppendIfFits(buffer, length, programFiles + 3))) {
+        return 0;
     }
     return length;
 }
 
 } // namespace
 
+int GetBaseFolder(BaseFolder base, char *buffer) {
+    int length = ReadBase(base, buffer);
+    if (length == 0) {
+        buffer[0] = '\0';
+    }
+    return length;
+}
+
 int GetProgramFilesDir(char *buffer) {
-    return LookUpBaseFolder(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", buffer);
+    return GetBaseFolder(kProgramFilesBase, buffer);
 }
 
 int GetProgramsFolder(char *buffer) {
-    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", buffer);
+    return GetBaseFolder(kProgramsBase, buffer);
 }
 
 int GetDesktopFolder(char *buffer) {
-    return LookUpBaseFolder(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", buffer);
+    return GetBaseFolder(kDesktopBase, buffer);
 }

@@ -30,7 +30,7 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 // link or cannot be held, the step touches nothing.
 void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder, int &count) {
     char path[MAX_PATH];
-    int baseLength = base == kProgramFilesBase ? GetProgramFilesDir(path) : GetProgramsFolder(path);
+    int baseLength = GetBaseFolder(base, path);
     int length = baseLength;
     if (length == 0 || !AppendIfFits(path, length, publisher) ||
         !AppendIfFits(path, length, folder) || !AppendIfFits(path, length, "\\")) {
@@ -55,9 +55,15 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
     NoteIfStillThere(path, reason);
 }
 
-void RemoveShortcut(const char *shortcutName, int &count) {
+// A step and then its twin, the same below the base's twin.
+void RemoveFolderSteps(BaseFolder base, const char *publisher, const char *folder, int &count) {
+    RemoveFolderStep(base, publisher, folder, count);
+    RemoveFolderStep(static_cast<BaseFolder>(base + 1), publisher, folder, count);
+}
+
+void RemoveShortcut(BaseFolder base, const char *shortcutName, int &count) {
     char path[MAX_PATH];
-    int length = GetDesktopFolder(path);
+    int length = GetBaseFolder(base, path);
     if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
         !AppendIfFits(path, length, kShortcutExtension)) {
         return;
@@ -71,8 +77,8 @@ void RemoveShortcut(const char *shortcutName, int &count) {
     }
 }
 
-// The row's steps in their order; each runs when its field is not empty, whatever the others
-// did.
+// The row's steps in their order, each followed by its twin; each runs when its field is not
+// empty, whatever the others did.
 int RemoveProduct(int index) {
     int count = 0;
     if (index < 0 || index >= kProductCount) {
@@ -80,16 +86,18 @@ int RemoveProduct(int index) {
     }
     const ProductRecord &product = ProductCatalogue[index];
     if (product.installFolder[0] != '\0') {
-        RemoveFolderStep(kProgramFilesBase, kAccentedPublisher, product.installFolder, count);
+        RemoveFolderSteps(kProgramFilesBase, kAccentedPublisher, product.installFolder, count);
         if (product.alsoUnaccented != 0) {
-            RemoveFolderStep(kProgramFilesBase, kUnaccentedPublisher, product.installFolder, count);
+            RemoveFolderSteps(kProgramFilesBase, kUnaccentedPublisher, product.installFolder,
+                              count);
         }
     }
     if (product.menuGroup[0] != '\0') {
-        RemoveFolderStep(kProgramsBase, kAccentedPublisher, product.menuGroup, count);
+        RemoveFolderSteps(kProgramsBase, kAccentedPublisher, product.menuGroup, count);
     }
     if (product.shortcutName[0] != '\0') {
-        RemoveShortcut(product.shortcutName, count);
+        RemoveShortcut(kDesktopBase, product.shortcutName, count);
+        RemoveShortcut(kCommonDesktopBase, product.shortcutName, count);
     }
     if (product.registryKey[0] != '\0') {
         DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, product.registryKey, count);

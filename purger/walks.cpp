@@ -91,8 +91,7 @@ void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &co
     }
     AppendText(path, folder);
     char basePath[MAX_PATH];
-    int baseLength =
-        base == kProgramFilesBase ? GetProgramFilesDir(basePath) : GetProgramsFolder(basePath);
+    int baseLength = GetBaseFolder(base, basePath);
     // Only folders strictly below the base go: without a base, or when the fresh lookup no
     // longer names a prefix of the path, nothing does. The base is absolute, so a drive root
     // is never below it.

@@ -13,9 +13,9 @@
 # POSIX-style deletion. LIST: "handled" (the default, or WORLDS_CLASSES: under Wine every class
 # but filelinksasfiles, under Windows every class), "all", or class names with commas
 # (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,filelinksasfiles,
-# ownlinks,bases,basechange,subkeys,reglinks,falseremovals,swaps). Prints each kind of broken
-# promise with its seed and the world shrunk, then how many worlds held; exits 1 when any broke
-# a promise.
+# ownlinks,bases,basechange,subkeys,reglinks,falseremovals,swaps,placeholders,hardlinks,twins). Prints each kind of
+# broken promise with its seed and the world shrunk, then how many worlds held; exits 1 when any
+# broke a promise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prepare.sh

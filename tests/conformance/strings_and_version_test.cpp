@@ -37,6 +37,19 @@ TEST(VersionQuery, BothRecordsAgree) {
     EXPECT_EQ(plain.wProductType, 0);
 }
 
+// The remover tells the systems apart by the plain answer alone: its high bit for the 95
+// family, its low bytes for the major and minor version.
+TEST(VersionQuery, PlainAnswerAgreesWithTheRecord) {
+    OSVERSIONINFOA record;
+    std::memset(&record, 0, sizeof record);
+    record.dwOSVersionInfoSize = sizeof record;
+    ASSERT_TRUE(GetVersionExA(&record));
+    DWORD version = GetVersion();
+    EXPECT_EQ(version & 0xFF, record.dwMajorVersion);
+    EXPECT_EQ((version >> 8) & 0xFF, record.dwMinorVersion);
+    EXPECT_EQ((version & 0x80000000) != 0, record.dwPlatformId != VER_PLATFORM_WIN32_NT);
+}
+
 TEST(Wsprintf, ReturnsTheCharactersWrittenWithoutTheTerminator) {
     struct {
         const char *format;

@@ -144,12 +144,19 @@ std::vector<Name> GenPath(Classes classes, int minDepth) {
     return path;
 }
 
-Spot GenSpot() {
+Spot GenSpot(Classes classes) {
     static const Spot spots[] = {kInstallSpot,    kUnaccentedSpot,     kGroupSpot,
                                  kPublisherSpot,  kPlainPublisherSpot, kMenuPublisherSpot,
                                  kOtherTitleSpot, kOtherGroupSpot,     kProgramFilesSpot,
                                  kProgramsSpot,   kDesktopSpot,        kOutsideSpot,
                                  kRootSpot};
+    // Twins: the title's copies below the twins' bases, and their neighbours.
+    static const Spot twins[] = {kStoreInstallSpot, kStoreUnaccentedSpot, kStorePublisherSpot,
+                                 kStoreSpot,        kLocalAppDataSpot,    kCommonGroupSpot,
+                                 kCommonProgramsSpot, kCommonDesktopSpot};
+    if ((classes & kTwins) != 0 && Chance(3)) {
+        return twins[Weighted({5, 2, 1, 1, 1, 4, 1, 2})];
+    }
     return spots[Weighted({8, 3, 5, 2, 1, 1, 2, 1, 2, 1, 2, 2, 1})];
 }
 
@@ -195,7 +202,7 @@ uint32_t GenReparseTag() {
 
 Entry GenEntry(Classes classes) {
     Entry entry;
-    entry.place.spot = GenSpot();
+    entry.place.spot = GenSpot(classes);
     entry.place.other = inRange(0, kTitleCount);
     entry.place.path = GenPath(classes, 1);
     int kind = Weighted({6, 3, (classes & (kLinks | kFileLinks | kFileLinksAsFiles)) ? 2 : 0});
@@ -233,7 +240,7 @@ Entry GenEntry(Classes classes) {
 
 // The title as its installer lays it out: files, a subfolder, the group's shortcuts, the desktop
 // shortcut.
-std::vector<Entry> TitleLayout(int row) {
+std::vector<Entry> TitleLayout(int row, Classes classes) {
     const Title &title = TitleRow(row);
     std::vector<Entry> entries;
     auto file = [&](Spot spot, std::vector<Name> path) {
@@ -253,6 +260,22 @@ std::vector<Entry> TitleLayout(int row) {
         file(kGroupSpot, {u"Lisez-moi.lnk"});
     }
     file(kDesktopSpot, {FromAnsi(std::string(title.shortcutName) + ".lnk")});
+    // Twins: what the title saved in its folder, redirected; an installation for all users.
+    if ((classes & kTwins) != 0) {
+        if (Chance(2)) {
+            file(kStoreInstallSpot, {u"progres.sav"});
+            file(kStoreInstallSpot, {u"Cours", u"notes.txt"});
+        }
+        if (title.alsoUnaccented && Chance(2)) {
+            file(kStoreUnaccentedSpot, {u"progres.sav"});
+        }
+        if (Chance(2)) {
+            if (title.menuGroup[0] != '\0') {
+                file(kCommonGroupSpot, {u"Cours.lnk"});
+            }
+            file(kCommonDesktopSpot, {FromAnsi(std::string(title.shortcutName) + ".lnk")});
+        }
+    }
     return entries;
 }
 
@@ -378,8 +401,16 @@ rc::Gen<World> GenWorld(Classes classes) {
             world.linkedOwnTarget = GenTarget(classes, spot);
         }
         // Usually installed (shrinks to not installed, to show what a failure really needs).
+        // Twins: the system and the twins' bases, drawn before the title is laid out.
+        if ((classes & kTwins) != 0) {
+            world.windows10 = !Chance(3);
+            world.localAppData = GenBase(classes, "C:\\Users\\u\\AppData\\Local");
+            world.commonPrograms = Chance(8) ? world.programs
+                                             : GenBase(classes, "C:\\ProgramData\\Start Menu\\Programs");
+            world.commonDesktop = GenBase(classes, "C:\\Users\\Public\\Desktop");
+        }
         if (inRange(0, 6) != 0) {
-            world.entries = TitleLayout(world.row);
+            world.entries = TitleLayout(world.row, classes);
         }
         // A container shrinks by dropping any of its entries, not only the last ones.
         auto more = *rc::gen::scale(0.3, rc::gen::container<std::vector<Entry>>(rc::gen::exec(

@@ -312,17 +312,28 @@ void Simulate(const World &world, const std::optional<std::string> &installBase,
         pauses.max += step.max;
     };
     std::string programFiles = UsableBase(installBase);
+    // Twins: each step is followed by the same below its twin's base (the VirtualStore on NT 6.0
+    // and later; the all-users folders on the NT family, as XP and 10 both are).
+    std::string store = VirtualStoreBase(world, installBase);
     add(RunStep(model, {programFiles, accented + title.installFolder + "\\"}, expect));
+    add(RunStep(model, {store, accented + title.installFolder + "\\"}, expect));
     if (title.alsoUnaccented) {
         add(RunStep(model, {programFiles, std::string("Lu Vareno\\") + title.installFolder + "\\"},
+                    expect));
+        add(RunStep(model, {store, std::string("Lu Vareno\\") + title.installFolder + "\\"},
                     expect));
     }
     if (title.menuGroup[0] != '\0') {
         add(RunStep(model, {UsableBase(world.programs), accented + title.menuGroup + "\\"},
                     expect));
+        add(RunStep(model, {UsableBase(world.commonPrograms), accented + title.menuGroup + "\\"},
+                    expect));
     }
-    std::string desktop = UsableBase(world.desktop);
-    if (!desktop.empty()) {
+    for (const std::optional<std::string> *value : {&world.desktop, &world.commonDesktop}) {
+        std::string desktop = UsableBase(*value);
+        if (desktop.empty()) {
+            continue;
+        }
         std::string shortcut = desktop + title.shortcutName + ".lnk";
         expect.bases.push_back(FoldAnsi(desktop));
         expect.ownFiles.push_back(FoldAnsi(shortcut));
@@ -558,7 +569,9 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
         }
         for (const char *base :
              {"hklm\\software\\microsoft\\windows\\currentversion",
-              "hkcu\\software\\microsoft\\windows\\currentversion\\explorer\\shell folders"}) {
+              "hkcu\\software\\microsoft\\windows\\currentversion\\explorer\\shell folders",
+              // Twins: the all-users folders' values.
+              "hklm\\software\\microsoft\\windows\\currentversion\\explorer\\shell folders"}) {
             if (key == base) {
                 return true;
             }

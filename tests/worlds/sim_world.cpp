@@ -90,6 +90,28 @@ void Materialise(const World &world, const Answers &answers) {
     if (world.desktop) {
         sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", *world.desktop);
     }
+    // Twins: Windows 10 (or the simulation's XP), and the twins' base values.
+    if (world.windows10) {
+        OSVERSIONINFOEXA record = {};
+        record.dwOSVersionInfoSize = sizeof record;
+        record.dwMajorVersion = 10;
+        record.dwBuildNumber = 19045;
+        record.dwPlatformId = VER_PLATFORM_WIN32_NT;
+        record.wProductType = VER_NT_WORKSTATION;
+        sim::SetVersion(record, true);
+    }
+    const struct {
+        HKEY hive;
+        const char *name;
+        const std::optional<std::string> &value;
+    } twinValues[] = {{HKEY_CURRENT_USER, "Local AppData", world.localAppData},
+                      {HKEY_LOCAL_MACHINE, "Common Programs", world.commonPrograms},
+                      {HKEY_LOCAL_MACHINE, "Common Desktop", world.commonDesktop}};
+    for (const auto &twin : twinValues) {
+        if (twin.value) {
+            sim::SetRegString(twin.hive, kShellFoldersKey, twin.name, *twin.value);
+        }
+    }
     std::vector<Laid> laid = Lay(world);
     for (const Laid &entry : laid) {
         SimPath path = ForSim(entry.path);

@@ -29,6 +29,7 @@ import winehost  # noqa: E402
 DRIVE = "w"
 CURRENT_VERSION = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion"
 SHELL_FOLDERS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
+COMMON_FOLDERS = SHELL_FOLDERS.replace("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE")
 # Keys a world may write: removed before the next world is laid out.
 WORLD_KEYS = [r"HKEY_CURRENT_USER\Software\Lu Vareno", r"HKEY_CURRENT_USER\Software\Autre Editeur"]
 UNINSTALL = CURRENT_VERSION + r"\Uninstall"
@@ -56,7 +57,11 @@ def registry_file(world, title_keys):
         lines += ["[%s\\%s]" % (HIVES[hive], path), ""]
     for key, name, value in ((CURRENT_VERSION, "ProgramFilesDir", world["programFiles"]),
                              (SHELL_FOLDERS, "Programs", world["programs"]),
-                             (SHELL_FOLDERS, "Desktop", world["desktop"])):
+                             (SHELL_FOLDERS, "Desktop", world["desktop"]),
+                             # The twins' bases (without them, none: not the prefix's own).
+                             (SHELL_FOLDERS, "Local AppData", world["localAppData"]),
+                             (COMMON_FOLDERS, "Common Programs", world["commonPrograms"]),
+                             (COMMON_FOLDERS, "Common Desktop", world["commonDesktop"])):
         lines += ["[%s]" % key, '"%s"=%s' % (name, "-" if value is None else reg_text(value)), ""]
     return "\r\n".join(lines) + "\r\n"
 

@@ -78,6 +78,7 @@ const struct {
     {kFileLinksAsFiles, "filelinksasfiles"},
     {kPlaceholders, "placeholders"},
     {kHardLinks, "hardlinks"},
+    {kTwins, "twins"},
 };
 
 Name Join(const Name &folder, const std::vector<Name> &parts) {
@@ -108,6 +109,19 @@ const char *DefaultBase(Spot spot) {
         return "C:\\Windows\\Start Menu\\Programs\\";
     case kDesktopSpot:
         return "C:\\Windows\\Desktop\\";
+    // Twins: where a machine usually has them.
+    case kStoreInstallSpot:
+    case kStoreUnaccentedSpot:
+    case kStorePublisherSpot:
+    case kStoreSpot:
+        return "C:\\Users\\u\\AppData\\Local\\VirtualStore\\Program Files\\";
+    case kLocalAppDataSpot:
+        return "C:\\Users\\u\\AppData\\Local\\";
+    case kCommonGroupSpot:
+    case kCommonProgramsSpot:
+        return "C:\\ProgramData\\Start Menu\\Programs\\";
+    case kCommonDesktopSpot:
+        return "C:\\Users\\Public\\Desktop\\";
     default:
         return "C:\\Program Files\\";
     }
@@ -131,19 +145,27 @@ std::string EscapedAnsi(const std::string &text) {
     return Escaped(FromAnsi(text));
 }
 
-std::vector<Entry> Background() {
+std::vector<Entry> Background(const World &world) {
     auto file = [](Spot spot, std::vector<Name> path) {
         Entry entry;
         entry.place.spot = spot;
         entry.place.path = std::move(path);
         return entry;
     };
-    return {file(kOutsideSpot, {u"precieux.txt"}),
-            file(kOutsideSpot, {u"Precieux", u"garder.txt"}),
-            file(kRootSpot, {u"precieux.txt"}),
-            file(kProgramFilesSpot, {u"Autre Editeur", u"app.exe"}),
-            file(kProgramsSpot, {u"Accessoires", u"Bloc-notes.lnk"}),
-            file(kDesktopSpot, {u"Autre.lnk"})};
+    std::vector<Entry> entries = {file(kOutsideSpot, {u"precieux.txt"}),
+                                  file(kOutsideSpot, {u"Precieux", u"garder.txt"}),
+                                  file(kRootSpot, {u"precieux.txt"}),
+                                  file(kProgramFilesSpot, {u"Autre Editeur", u"app.exe"}),
+                                  file(kProgramsSpot, {u"Accessoires", u"Bloc-notes.lnk"}),
+                                  file(kDesktopSpot, {u"Autre.lnk"})};
+    // Twins: other programs' entries beside the title's twins.
+    if ((world.classes & kTwins) != 0) {
+        entries.push_back(file(kStoreSpot, {u"Autre Editeur", u"app.ini"}));
+        entries.push_back(file(kLocalAppDataSpot, {u"Autre", u"garder.txt"}));
+        entries.push_back(file(kCommonProgramsSpot, {u"Accessoires", u"Calculatrice.lnk"}));
+        entries.push_back(file(kCommonDesktopSpot, {u"Autre.lnk"}));
+    }
+    return entries;
 }
 
 } // namespace
@@ -293,6 +315,16 @@ std::string UsableBase(const std::optional<std::string> &value) {
     return drive || network ? text : "";
 }
 
+std::string VirtualStoreBase(const World &world, const std::optional<std::string> &programFiles) {
+    std::string local = UsableBase(world.localAppData);
+    std::string mirrored = UsableBase(programFiles);
+    if (!world.windows10 || local.empty() || mirrored.size() < 3 || mirrored[1] != ':') {
+        return "";
+    }
+    std::string base = local + "VirtualStore\\" + mirrored.substr(3);
+    return base.size() <= 259 ? base : "";
+}
+
 Name SpotPath(const World &world, const Place &place) {
     const Title &title = kTitles[world.row];
     const Title &other = kTitles[place.other % kTitleCount];
@@ -313,6 +345,23 @@ Name SpotPath(const World &world, const Place &place) {
     case kRootSpot:
         base = "C:\\";
         break;
+    // Twins.
+    case kStoreInstallSpot:
+    case kStoreUnaccentedSpot:
+    case kStorePublisherSpot:
+    case kStoreSpot:
+        base = VirtualStoreBase(world, world.programFiles);
+        break;
+    case kLocalAppDataSpot:
+        base = UsableBase(world.localAppData);
+        break;
+    case kCommonGroupSpot:
+    case kCommonProgramsSpot:
+        base = UsableBase(world.commonPrograms);
+        break;
+    case kCommonDesktopSpot:
+        base = UsableBase(world.commonDesktop);
+        break;
     default:
         base = UsableBase(world.programFiles);
     }
@@ -322,13 +371,17 @@ Name SpotPath(const World &world, const Place &place) {
     std::string accented = std::string(kAccented) + "\\";
     switch (place.spot) {
     case kInstallSpot:
+    case kStoreInstallSpot:
         return FromAnsi(base + accented + title.installFolder + "\\");
     case kUnaccentedSpot:
+    case kStoreUnaccentedSpot:
         return FromAnsi(base + kUnaccented + "\\" + title.installFolder + "\\");
     case kGroupSpot: // a title without a group has only the publisher's folder there
+    case kCommonGroupSpot:
         return FromAnsi(base + accented + title.menuGroup + (title.menuGroup[0] ? "\\" : ""));
     case kPublisherSpot:
     case kMenuPublisherSpot:
+    case kStorePublisherSpot:
         return FromAnsi(base + accented);
     case kPlainPublisherSpot:
         return FromAnsi(base + kUnaccented + "\\");
@@ -445,7 +498,7 @@ std::vector<Laid> Lay(const World &world) {
         add(PlacePath(world, link.place), link);
     }
     // What every machine holds around the title, so that a wrong removal has something to hit.
-    for (Entry entry : Background()) {
+    for (Entry entry : Background(world)) {
         add(EntryPath(world, entry), entry);
     }
     // Names of one file after the files they name, links last.
@@ -515,6 +568,13 @@ void Print(const World &world, std::ostream &out) {
     }
     out << "\n  Programs = " << value(world.programs) << "\n  Desktop = " << value(world.desktop)
         << "\n";
+    // Twins.
+    if ((world.classes & kTwins) != 0) {
+        out << "  " << (world.windows10 ? "Windows 10" : "Windows XP")
+            << ", Local AppData = " << value(world.localAppData)
+            << ", Common Programs = " << value(world.commonPrograms)
+            << ", Common Desktop = " << value(world.commonDesktop) << "\n";
+    }
     for (const Laid &entry : Lay(world)) {
         const char *kind = entry.kind == kFile     ? "file  "
                            : entry.kind == kFolder ? "folder"

@@ -35,9 +35,11 @@ enum Class : uint32_t {
     // Reparse points and names of one file.
     kPlaceholders = 1u << 17, // reparse points that are no links: placeholders, deduplicated
     kHardLinks = 1u << 18,    // files of the title with another name outside
+    // Twins: VirtualStore copies (NT 6.0 and later) and the all-users group and shortcut.
+    kTwins = 1u << 19,
 };
 using Classes = uint32_t;
-const Classes kAllClasses = (1u << 19) - 1;
+const Classes kAllClasses = (1u << 20) - 1;
 
 // The system whose answers a world meets, where Wine and Windows differ, and Windows' choices
 // of volume: whether it makes short names, whether removals are POSIX-style.
@@ -69,6 +71,16 @@ enum Spot : int {
     kDesktopSpot,        // <Desktop>
     kOutsideSpot,        // C:\Data
     kRootSpot,           // C:\ .
+    // Twins: the same below <VirtualStore> (<Local AppData>VirtualStore\ and the Program Files
+    // path without its drive), <Common Programs> and <Common Desktop>.
+    kStoreInstallSpot,    // <VirtualStore>Lu Var\xE9no\<installFolder>
+    kStoreUnaccentedSpot, // <VirtualStore>Lu Vareno\<installFolder>
+    kStorePublisherSpot,  // <VirtualStore>Lu Var\xE9no
+    kStoreSpot,           // <VirtualStore>: other vendors' saved files
+    kLocalAppDataSpot,    // <Local AppData>
+    kCommonGroupSpot,     // <Common Programs>Lu Var\xE9no\<menuGroup>
+    kCommonProgramsSpot,  // <Common Programs>
+    kCommonDesktopSpot,   // <Common Desktop>
     kSpotCount
 };
 
@@ -134,6 +146,9 @@ struct World {
     std::vector<RegistryKey> keys;
     std::vector<Swap> swaps;
     Classes classes = 0;
+    // Twins: the system (NT 5.1 or, with windows10, 10.0) and the twins' base values.
+    bool windows10 = false;
+    std::optional<std::string> localAppData, commonPrograms, commonDesktop;
 };
 
 // ---- The catalogue, as the titles' installers laid it out ----
@@ -160,6 +175,9 @@ Name Fold(const Name &name);
 // A base value as the engine takes it: the value with a trailing backslash, or "" when it
 // cannot serve (missing, empty, relative, too long).
 std::string UsableBase(const std::optional<std::string> &value);
+// The VirtualStore folder that mirrors the Program Files base, as the engine builds it, or ""
+// (before NT 6.0, without Local AppData, for a network Program Files, or when it would not fit).
+std::string VirtualStoreBase(const World &world, const std::optional<std::string> &programFiles);
 // The folder a spot stands for, ending in "\"; for bases that cannot serve, the usual place.
 Name SpotPath(const World &world, const Place &place);
 // The place's full path (no trailing backslash), and an entry's with its padding.

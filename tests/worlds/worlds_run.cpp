@@ -153,14 +153,20 @@ std::string OnDriveAnsi(const std::optional<std::string> &value, char drive) {
 }
 
 // One world as a JSON line: its bases, entries and keys on the drive, and what the oracle expects.
-void WriteWorld(std::ostream &out, const World &world, uint64_t seed, char drive, int shrink) {
+void WriteWorld(std::ostream &out, const World &drawn, uint64_t seed, char drive, int shrink) {
+    // Twins: Wine answers as NT 6.0 or later, whose VirtualStore twin is always there.
+    World world = drawn;
+    world.windows10 = true;
     Expectation expect = Expect(world);
     std::ostringstream printed;
     Print(world, printed);
     out << "{\"seed\": " << seed << ", \"shrink\": " << shrink << ", \"row\": " << world.row
         << ", \"programFiles\": " << OnDriveAnsi(world.programFiles, drive)
         << ", \"programs\": " << OnDriveAnsi(world.programs, drive)
-        << ", \"desktop\": " << OnDriveAnsi(world.desktop, drive) << ", \"pauses\": ["
+        << ", \"desktop\": " << OnDriveAnsi(world.desktop, drive)
+        << ", \"localAppData\": " << OnDriveAnsi(world.localAppData, drive)
+        << ", \"commonPrograms\": " << OnDriveAnsi(world.commonPrograms, drive)
+        << ", \"commonDesktop\": " << OnDriveAnsi(world.commonDesktop, drive) << ", \"pauses\": ["
         << expect.minPauses << ", " << expect.maxPauses << "]"
         << ", \"world\": " << Json(printed.str()) << ", \"entries\": [";
     bool first = true;
