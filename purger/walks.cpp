@@ -41,7 +41,7 @@ void DeleteTree(char *buffer, int length, int &count) {
         return;
     }
     do {
-        Breathe();
+        Breathe(count);
         DWORD attributes;
         int entryLength = AppendReachingName(buffer, length, entry, &attributes);
         if (entryLength == 0) {
@@ -67,7 +67,7 @@ void DeleteTree(char *buffer, int length, int &count) {
             if (held) {
                 DeleteTree(buffer, entryLength, count);
             }
-            Pause();
+            Pause(count);
             ReleaseFolder(hold);
             if (held && ForceRemoveFolder(buffer)) {
                 ++count;
@@ -112,6 +112,6 @@ void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &co
             // Only the step's own folder is the title's: a parent may hold another title.
             NoteIfStillThere(path, kRemovalRefused);
         }
-        Pause();
+        Pause(count);
     }
 }

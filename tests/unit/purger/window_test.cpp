@@ -220,26 +220,27 @@ TEST_F(RemoverWindowTest, RemovalOfNothingShowsZeroAndTheTitleCanBeRemovedAgain)
     ExpectBox(3, "3 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
 }
 
-TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsks) {
+TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsksAndEscapeClosesAsTheCloseBoxDoes) {
     struct {
         const char *name;
         void (*act)(HWND);
         bool asks;
+        bool closes;
     } cases[] = {
-        {"button", [](HWND d) { sim::PostCommand(d, IDC_REMOVE); }, true},
+        {"button", [](HWND d) { sim::PostCommand(d, IDC_REMOVE); }, true, false},
         {"button with a notification code",
-         [](HWND d) { PostMessageA(d, WM_COMMAND, (1u << 16) | IDC_REMOVE, 0); }, true},
+         [](HWND d) { PostMessageA(d, WM_COMMAND, (1u << 16) | IDC_REMOVE, 0); }, true, false},
         // The template has no default push button: Enter sends IDOK.
-        {"Enter", [](HWND d) { sim::PostKey(d, VK_RETURN); }, false},
-        {"Escape", [](HWND d) { sim::PostKey(d, VK_ESCAPE); }, false},
-        {"IDOK", [](HWND d) { sim::PostCommand(d, IDOK); }, false},
-        {"IDCANCEL", [](HWND d) { sim::PostCommand(d, IDCANCEL); }, false},
+        {"Enter", [](HWND d) { sim::PostKey(d, VK_RETURN); }, false, false},
+        {"IDOK", [](HWND d) { sim::PostCommand(d, IDOK); }, false, false},
+        {"Escape", [](HWND d) { sim::PostKey(d, VK_ESCAPE); }, false, true},
+        {"IDCANCEL", [](HWND d) { sim::PostCommand(d, IDCANCEL); }, false, true},
         {"double-click on a line",
          [](HWND d) {
              PostMessageA(d, WM_COMMAND, (static_cast<WPARAM>(LBN_DBLCLK) << 16) | IDC_PRODUCTS,
                           reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_PRODUCTS)));
          },
-         false},
+         false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,13 +250,17 @@ TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsks) {
         if (c.asks) {
             sim::ScriptMessageBoxAnswer(IDNO);
         }
-        EXPECT_EQ(Run({c.act,
-                       [](HWND dialog) {
-                           EXPECT_TRUE(sim::WindowExists(dialog));
-                           EXPECT_EQ(sim::CountCalls("DestroyWindow"), 0);
-                           Close(dialog);
-                       }}),
-                  0);
+        std::vector<Step> steps = {c.act};
+        if (!c.closes) {
+            steps.push_back([](HWND dialog) {
+                EXPECT_TRUE(sim::WindowExists(dialog));
+                EXPECT_EQ(sim::CountCalls("DestroyWindow"), 0);
+                Close(dialog);
+            });
+        }
+        EXPECT_EQ(Run(steps), 0);
+        EXPECT_EQ(sim::CallSequence({"DestroyWindow", "PostQuitMessage"}),
+                  (std::vector<std::string>{"DestroyWindow", "PostQuitMessage 0"}));
         EXPECT_EQ(sim::MessageBoxes().size(), c.asks ? 1u : 0u);
         EXPECT_TRUE(sim::Exists(ShortcutPath(0)));
     }
@@ -358,7 +363,13 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
             return;
         }
         acted = true;
-        EXPECT_FALSE(sim::IsEnabled(dialog));
+        // Only the controls are disabled, so that the window can still be moved; it cannot be
+        // closed.
+        EXPECT_TRUE(sim::IsEnabled(dialog));
+        for (int id : {IDC_PRODUCTS, IDC_REMOVE}) {
+            EXPECT_FALSE(sim::IsEnabled(GetDlgItem(dialog, id))) << id;
+        }
+        EXPECT_TRUE(sim::CloseBoxGreyed(dialog));
         EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32514));
         for (int over : {0, IDC_PRODUCTS, IDC_REMOVE}) {
             sim::HoverOver(dialog, over);
@@ -376,7 +387,10 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
              Press(dialog);
          },
          [](HWND dialog) {
-             EXPECT_TRUE(sim::IsEnabled(dialog));
+             for (int id : {IDC_PRODUCTS, IDC_REMOVE}) {
+                 EXPECT_TRUE(sim::IsEnabled(GetDlgItem(dialog, id))) << id;
+             }
+             EXPECT_FALSE(sim::CloseBoxGreyed(dialog));
              EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
              sim::HoverOver(dialog, IDC_PRODUCTS);
              EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
