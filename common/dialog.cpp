@@ -6,18 +6,17 @@ namespace {
 // Not in the system's headers: the timer message of the system's own timers (the caret's).
 const UINT kSystemTimer = 0x0118;
 
-// The thread's only message filter: it drops what would be a call, and lets the rest go on
-// (nothing else hooks this thread, so there is no chain to pass on to).
+// The thread's only message filter, which the loop below also asks: it takes a queued WM_TIMER
+// or WM_SYSTIMER that names a procedure in its lParam, which dispatching would call, and lets
+// the rest go on (nothing else hooks this thread, so there is no chain to pass on to). Neither
+// program has timers: whoever posted it is ignored.
 LRESULT CALLBACK DropTimerCalls(int code, WPARAM, LPARAM lParam) {
-    return code >= 0 && IsTimerCall(*reinterpret_cast<const MSG *>(lParam)) ? TRUE : FALSE;
+    const MSG &message = *reinterpret_cast<const MSG *>(lParam);
+    return code >= 0 && (message.message == WM_TIMER || message.message == kSystemTimer) &&
+           message.lParam != 0;
 }
 
 } // namespace
-
-bool IsTimerCall(const MSG &message) {
-    return (message.message == WM_TIMER || message.message == kSystemTimer) &&
-           message.lParam != 0;
-}
 
 int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand,
                         MessageFilter filter) {
@@ -30,7 +29,8 @@ int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCom
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0)) {
-        if (IsTimerCall(message) || (filter != nullptr && filter(dialog, message))) {
+        if (DropTimerCalls(MSGF_DIALOGBOX, 0, reinterpret_cast<LPARAM>(&message)) ||
+            (filter != nullptr && filter(dialog, message))) {
             continue;
         }
         if (!IsDialogMessageA(dialog, &message)) {

@@ -9,10 +9,6 @@
 // message was one of these.
 bool HandleDialogClosing(HWND dialog, UINT message, WPARAM wParam);
 
-// A queued WM_TIMER or WM_SYSTIMER that names a procedure in its lParam: dispatching it would
-// call that address, and neither program has timers, so whoever posted it must be ignored.
-bool IsTimerCall(const MSG &message);
-
 // A program's own look at a message before the dialog's: true when it handled the message.
 typedef bool (*MessageFilter)(HWND dialog, const MSG &message);
 

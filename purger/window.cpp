@@ -24,6 +24,8 @@ enum Phase { kIdle, kAsking, kRemoving };
 Phase phase;
 
 const char kCaption[] = "D\xE9sinstalleur";
+// The dialog class, "#32770", by its atom.
+const LPCSTR kDialogClass = MAKEINTRESOURCE(32770);
 const int kControls[] = {IDC_PRODUCTS, IDC_REMOVE};
 
 // The result text: the count line, then, when something of the title stayed, what and what to
@@ -54,13 +56,12 @@ HCURSOR ShowWaitCursor() {
     return SetCursor(LoadCursorA(nullptr, IDC_WAIT));
 }
 
-// The window can still be moved and minimised while the engine works, but not closed: only its
-// controls are disabled, and the close box is greyed.
+// Only the controls are disabled while the engine works, so that the window can still be moved
+// and minimised; a close does nothing meanwhile.
 void TakeInput(HWND dialog, BOOL take) {
     for (int id : kControls) {
         EnableWindow(GetDlgItem(dialog, id), take);
     }
-    EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, take ? MF_ENABLED : MF_GRAYED);
 }
 
 // Asks, removes the selected title and shows how many components went, and what stayed; the
@@ -106,7 +107,7 @@ bool KeepWaitCursor(HWND dialog) {
 // (restored if minimised); nothing else is done to it, whoever made it.
 void BringRunningCopyForward() {
     HWND window = nullptr;
-    while ((window = FindWindowExA(nullptr, window, "#32770", nullptr)) != nullptr) {
+    while ((window = FindWindowExA(nullptr, window, kDialogClass, nullptr)) != nullptr) {
         if (GetWindowLongA(window, GWL_USERDATA) == kRemoverMark) {
             if (IsIconic(window)) {
                 ShowWindow(window, SW_RESTORE);
@@ -173,20 +174,22 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // A name that another program holds, even as another kind of object, stops this copy too.
     HANDLE running = CreateMutexA(nullptr, FALSE, kRunningRemoverName);
+    int code = 0;
     if (running == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
         BringRunningCopyForward();
     } else {
         LoadProductCatalogue();
         removerDialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_REMOVER), nullptr,
                                            RemoverDialogProc, 0);
-        int code = kNoWindowExitCode;
+        code = kNoWindowExitCode;
         if (removerDialog != nullptr) {
             SetWindowLongA(removerDialog, GWL_USERDATA, kRemoverMark);
             ShowDialogUntilQuit(instance, removerDialog, IDI_REMOVER, showCommand);
             code = 0;
         }
-        CloseHandle(running);
-        return code;
     }
-    return 0;
+    if (running != nullptr) {
+        CloseHandle(running);
+    }
+    return code;
 }

@@ -400,10 +400,22 @@ bool TakeMessage(MSG *msg, bool remove, UINT first = 0, UINT last = 0) {
     return true;
 }
 
+// A dialog's default handling of the left button pressed on its frame: the caption starts the
+// system's move loop, the minimise box minimises it.
+void PressedOnFrame(Window *window, const MSG &msg) {
+    if (msg.wParam == HTCAPTION || msg.wParam == HTMINBUTTON) {
+        frameActs.push_back({Now(), window->handle, static_cast<int>(msg.wParam)});
+        window->minimised = window->minimised || msg.wParam == HTMINBUTTON;
+    }
+}
+
 // A message reaches the window's procedure; WM_PAINT, which the procedure leaves to the
-// default handling, paints it.
+// default handling, paints it, and so does a press on the frame that it leaves.
 INT_PTR Deliver(Window *window, const MSG &msg) {
     INT_PTR result = CallProcedure(window, msg.message, msg.wParam, msg.lParam);
+    if (msg.message == WM_NCLBUTTONDOWN && result == FALSE) {
+        PressedOnFrame(window, msg);
+    }
     if (msg.message == WM_PAINT && window->needsPaint) {
         window->needsPaint = false;
         window->paintHandOuts = 0;
@@ -419,15 +431,6 @@ bool Filtered(MSG &msg, int code) {
            messageFilter(code, 0, reinterpret_cast<LPARAM>(&msg)) != 0;
 }
 
-// A dialog's default handling of the left button pressed on its frame: the caption starts the
-// system's move loop, the minimise box minimises it.
-void PressedOnFrame(Window *window, const MSG &msg) {
-    if (msg.wParam == HTCAPTION || msg.wParam == HTMINBUTTON) {
-        frameActs.push_back({Now(), window->handle, static_cast<int>(msg.wParam)});
-        window->minimised = window->minimised || msg.wParam == HTMINBUTTON;
-    }
-}
-
 // What DispatchMessageA does: the message goes to its window's procedure, or to its control. A
 // timer message with an address in its lParam calls that address instead, as Wine and the
 // older systems do whoever posted it.
@@ -439,11 +442,7 @@ LRESULT Route(const MSG &msg) {
     }
     Window *window = FindWindow(msg.hwnd);
     if (window != nullptr && window->alive) {
-        INT_PTR handled = Deliver(window, msg);
-        if (msg.message == WM_NCLBUTTONDOWN && handled == FALSE) {
-            PressedOnFrame(window, msg);
-        }
-        return handled;
+        return Deliver(window, msg);
     }
     Window *owner = nullptr;
     Control *control = FindControlByHandle(msg.hwnd, &owner);
@@ -986,14 +985,18 @@ LONG WINAPI GetWindowLongA(HWND handle, int index) {
 // The top-level windows of a class after the one given, whatever their captions; a dialog's
 // class is "#32770".
 HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR caption) {
-    LogCall("FindWindowExA", Quote(className));
-    if (parent != nullptr || className == nullptr || caption != nullptr) {
+    // A class given by its atom: the dialog class's is 32770.
+    uintptr_t atom = reinterpret_cast<uintptr_t>(className);
+    std::string name = atom == 32770 ? "#32770" : atom < 0x10000 ? "" : className;
+    LogCall("FindWindowExA", Quote(name.c_str()));
+    if (parent != nullptr || name.empty() || caption != nullptr ||
+        (atom < 0x10000 && atom != 32770)) {
         Fault("FindWindowExA as the simulation does not model it");
         return nullptr;
     }
     bool past = after == nullptr;
     for (auto &window : windows) {
-        if (past && window->alive && SameName(window->className, className)) {
+        if (past && window->alive && SameName(window->className, name)) {
             return window->handle;
         }
         past = past || window->handle == after;
@@ -1096,11 +1099,8 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (msg->message == WM_KEYUP) {
         return TRUE;
     }
-    if (control != nullptr) {
-        ControlMessage(window, *control, msg->message, msg->wParam, msg->lParam);
-    } else {
-        Deliver(window, *msg);
-    }
+    // What is not a key it dispatches, a timer call included.
+    Route(*msg);
     return TRUE;
 }
 

@@ -12,7 +12,7 @@ INT_PTR CALLBACK EmptyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
     case WM_INITDIALOG:
         return TRUE;
     default:
-        return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
+        return HandleDialogClosing(dialog, message, wParam) ? TRUE : FALSE;
     }
 }
 
