@@ -7,7 +7,7 @@ namespace {
 const int kEmptyDialog = 101;
 const int kEmptyIcon = 106; // none: LoadIconA answers null, as for a probe without its icon
 
-INT_PTR CALLBACK EmptyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK EmptyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         return TRUE;
