@@ -7,12 +7,13 @@ namespace {
 const DWORD kServeEveryMilliseconds = 50;
 DWORD lastServed;
 
-// Every kind of message as the 95 family and NT 4 know them: later headers put QS_RAWINPUT in
-// QS_ALLINPUT, and with it these systems refuse the wait.
-const DWORD kAnyMessage = 0x00FF;
+// What ends a pause early: every kind of message as the 95 family and NT 4 know them (later
+// headers put QS_RAWINPUT in QS_ALLINPUT, and with it these systems refuse the wait) but the
+// posted ones, which are all dropped anyway: a flood of them would keep the pause spinning.
+const DWORD kServedKinds = 0x00FF & ~QS_POSTMESSAGE;
 
 // A serve takes at most this many messages of each range; the rest waits for the next serve.
-const int kServedAtOnce = 64;
+const int kServedAtOnce = 16;
 
 // The ranges a serve takes in turn: paint, which comes out only when nothing else is queued,
 // then input and commands, which a flood of other messages would keep back, then the rest.
@@ -88,7 +89,7 @@ void WaitServingWindow(DWORD milliseconds, int removed) {
     DWORD waited = 0;
     while (waited < milliseconds) {
         ServeWindow();
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - waited, kAnyMessage) ==
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - waited, kServedKinds) ==
             WAIT_TIMEOUT) {
             return;
         }
