@@ -179,6 +179,14 @@ class PurgerGuardTest(driving.RemoverTest):
             self.ctl("gone", WAIT_MS)
             self.assertEqual(remover.proc.wait(timeout=30), 0)
 
+    def test_escape_typed_after_a_removal_closes_the_remover(self):
+        self.machine.install(BEGINNER)
+        with self.window() as remover:
+            driving.remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
+            self.xdotool("key", "Escape")
+            self.ctl("gone", WAIT_MS)
+            self.assertEqual(remover.proc.wait(timeout=30), 0)
+
     def test_escape_closes_the_idle_probe(self):
         probe = driving.Window(self.host, self.ctl, "sysprobe.exe", templates.PROBE["title"])
         with probe:
