@@ -551,9 +551,6 @@ UINT WINAPI waveOutGetNumDevs(void);
 #define HTMINBUTTON 8
 #define VK_LBUTTON 0x01
 #define SC_CLOSE 0xF060
-#define MF_BYCOMMAND 0x0000L
-#define MF_ENABLED 0x0000L
-#define MF_GRAYED 0x0001L
 #define GWL_USERDATA (-21)
 #define SW_RESTORE 9
 #define WH_MSGFILTER (-1)
@@ -652,8 +649,6 @@ BOOL WINAPI DestroyWindow(HWND hWnd);
 void WINAPI PostQuitMessage(int nExitCode);
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
-HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
-BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
 HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass,
                           LPCSTR lpszWindow);

@@ -273,8 +273,6 @@ struct CaptionSet {
     std::string text;
 };
 const std::vector<CaptionSet> &CaptionsSet();
-// Whether the close item of the window's system menu, and with it its close box, is greyed.
-bool CloseBoxGreyed(HWND window);
 // The person presses the left button on the dialog's frame (HTCAPTION, HTMINBUTTON) and lets it
 // go: WM_NCLBUTTONDOWN with the button down, then WM_NCLBUTTONUP. Delivered to the dialog and
 // left to its default handling, the press on the caption starts the system's move loop and the

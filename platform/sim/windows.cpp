@@ -43,7 +43,6 @@ struct Window {
     std::string caption;
     bool elsewhere = false; // another process's top-level window
     bool minimised = false;
-    bool closeGreyed = false;
 };
 
 // What happens at a virtual time, from outside the program.
@@ -667,10 +666,6 @@ std::string Caption(HWND handle) {
 const std::vector<CaptionSet> &CaptionsSet() {
     return captionsSet;
 }
-bool CloseBoxGreyed(HWND handle) {
-    Window *window = FindWindow(handle);
-    return window != nullptr && window->closeGreyed;
-}
 void PressOnFrame(HWND dialog, int hitTest) {
     postingKeysDown.insert(VK_LBUTTON);
     Post(dialog, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hitTest), 0);
@@ -1028,28 +1023,6 @@ BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
     window->caption = text == nullptr ? "" : text;
     captionsSet.push_back({Now(), handle, window->caption});
     return TRUE;
-}
-
-// The system menu is modelled as its close item, which also greys the close box.
-HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
-    LogCall("GetSystemMenu", std::to_string(revert));
-    Window *window = FindWindow(handle);
-    if (window == nullptr || revert != FALSE) {
-        return nullptr;
-    }
-    return reinterpret_cast<HMENU>(reinterpret_cast<uintptr_t>(handle) + 1);
-}
-
-BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable) {
-    LogCall("EnableMenuItem", Hex(item) + " " + Hex(enable));
-    Window *window = FindWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(menu) - 1));
-    if (window == nullptr || item != SC_CLOSE || (enable & ~MF_GRAYED) != 0) {
-        Fault("EnableMenuItem on what the simulation does not model");
-        return -1;
-    }
-    bool wasGreyed = window->closeGreyed;
-    window->closeGreyed = enable == MF_GRAYED;
-    return wasGreyed ? MF_GRAYED : MF_ENABLED;
 }
 
 // Only a filter of the thread's own is modelled.
