@@ -1,16 +1,36 @@
 // The life of both programs' one modeless dialog, once created.
 #include "common/dialog.h"
 
+namespace {
+
+// Not in the system's headers: the timer message of the system's own timers (the caret's).
+const UINT kSystemTimer = 0x0118;
+
+// The thread's only message filter, which the loop below also asks: it takes a queued WM_TIMER
+// or WM_SYSTIMER that names a procedure in its lParam, which dispatching would call, and lets
+// the rest go on (nothing else hooks this thread, so there is no chain to pass on to). Neither
+// program has timers: whoever posted it is ignored.
+LRESULT CALLBACK DropTimerCalls(int code, WPARAM, LPARAM lParam) {
+    const MSG &message = *reinterpret_cast<const MSG *>(lParam);
+    return code >= 0 && (message.message == WM_TIMER || message.message == kSystemTimer) &&
+           message.lParam != 0;
+}
+
+} // namespace
+
 int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand,
                         MessageFilter filter) {
     HICON icon = LoadIconA(instance, MAKEINTRESOURCE(iconId));
     SendMessageA(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    // It lives as long as the thread, which ends with the program.
+    SetWindowsHookExA(WH_MSGFILTER, DropTimerCalls, nullptr, GetCurrentThreadId());
     ShowWindow(dialog, showCommand);
     UpdateWindow(dialog);
 
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0)) {
-        if (filter != nullptr && filter(dialog, message)) {
+        if (DropTimerCalls(MSGF_DIALOGBOX, 0, reinterpret_cast<LPARAM>(&message)) ||
+            (filter != nullptr && filter(dialog, message))) {
             continue;
         }
         if (!IsDialogMessageA(dialog, &message)) {
@@ -21,8 +41,13 @@ int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCom
     return static_cast<int>(message.wParam);
 }
 
-bool HandleDialogClosing(HWND dialog, UINT message) {
+bool HandleDialogClosing(HWND dialog, UINT message, WPARAM wParam) {
     switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) != IDCANCEL) {
+            return false;
+        }
+        [[fallthrough]];
     case WM_CLOSE:
         DestroyWindow(dialog);
         return true;

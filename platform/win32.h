@@ -496,7 +496,9 @@ UINT WINAPI waveOutGetNumDevs(void);
 #define WM_DESTROY 0x0002
 #define WM_PAINT 0x000F
 #define WM_SETCURSOR 0x0020
+#define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -511,6 +513,8 @@ UINT WINAPI waveOutGetNumDevs(void);
 #define WM_CHAR 0x0102
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_SYSCOMMAND 0x0112
+#define WM_TIMER 0x0113
 #define WM_LBUTTONDBLCLK 0x0203
 #define EM_SETSEL 0x00B1
 #define LB_ADDSTRING 0x0180
@@ -545,6 +549,14 @@ UINT WINAPI waveOutGetNumDevs(void);
 #define WAIT_TIMEOUT 0x00000102L
 #define WAIT_FAILED 0xFFFFFFFFL
 #define HTCLIENT 1
+#define HTCAPTION 2
+#define HTMINBUTTON 8
+#define VK_LBUTTON 0x01
+#define SC_CLOSE 0xF060
+#define GWL_USERDATA (-21)
+#define SW_RESTORE 9
+#define WH_MSGFILTER (-1)
+#define MSGF_DIALOGBOX 0
 #define DWL_MSGRESULT 0
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDC_WAIT MAKEINTRESOURCEA(32514)
@@ -638,6 +650,21 @@ LRESULT WINAPI DispatchMessageA(const MSG *lpMsg);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 void WINAPI PostQuitMessage(int nExitCode);
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex);
+HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass,
+                          LPCSTR lpszWindow);
+BOOL WINAPI IsIconic(HWND hWnd);
+BOOL WINAPI SetForegroundWindow(HWND hWnd);
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
+                           LPCSTR lpName);
+
+// A thread's message filter, which the system's own loops (message and dialog boxes, menus)
+// call before they hand a message on.
+DECLARE_HANDLE(HHOOK);
+typedef LRESULT(CALLBACK *HOOKPROC)(int code, WPARAM wParam, LPARAM lParam);
+HHOOK WINAPI SetWindowsHookExA(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
+DWORD WINAPI GetCurrentThreadId(void);
 // Used by the conformance cases to make a list box of their own on both sides.
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
                             int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,

@@ -9,9 +9,9 @@ namespace {
 // How the removal under way waits, set for the length of one removal.
 WaitProcedure removalWait = nullptr;
 
-void Wait(DWORD milliseconds) {
+void Wait(DWORD milliseconds, int removed) {
     if (removalWait != nullptr) {
-        removalWait(milliseconds);
+        removalWait(milliseconds, removed);
     } else if (milliseconds != 0) {
         Sleep(milliseconds);
     }
@@ -51,10 +51,10 @@ void WaitWith(WaitProcedure wait) {
     removalWait = wait;
 }
 
-void Pause() {
-    Wait(kPauseMilliseconds);
+void Pause(int removed) {
+    Wait(kPauseMilliseconds, removed);
 }
 
-void Breathe() {
-    Wait(0);
+void Breathe(int removed) {
+    Wait(0, removed);
 }

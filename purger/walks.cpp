@@ -44,7 +44,7 @@ void DeleteTree(char *buffer, int length, int &count) {
         return;
     }
     do {
-        Breathe();
+        Breathe(count);
         DWORD attributes;
         int entryLength = AppendReachingName(buffer, length, entry, &attributes);
         if (entryLength == 0) {
@@ -70,7 +70,7 @@ void DeleteTree(char *buffer, int length, int &count) {
             if (held) {
                 DeleteTree(buffer, entryLength, count);
             }
-            Pause();
+            Pause(count);
             ReleaseFolder(hold);
             if (held && ForceRemoveFolder(buffer)) {
                 ++count;
@@ -114,6 +114,6 @@ void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &co
             // Only the step's own folder is the title's: a parent may hold another title.
             NoteIfStillThere(path, kRemovalRefused);
         }
-        Pause();
+        Pause(count);
     }
 }

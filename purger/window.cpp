@@ -16,8 +16,17 @@ HWND removerDialog;
 
 const int kNoRow = -1;
 
-// While the engine works, the window takes no input and shows the wait cursor.
-bool removing;
+// From the click on the button until the result box closes, nothing else the window is asked
+// (another click, a command or a close posted by another program, which the boxes' own loops
+// dispatch) starts anything; while the engine works, the window also takes no input, shows
+// the wait cursor and says how far the removal got.
+enum Phase { kIdle, kAsking, kRemoving };
+Phase phase;
+
+const char kCaption[] = "D\xE9sinstalleur";
+// The dialog class, "#32770", by its atom.
+const LPCSTR kDialogClass = MAKEINTRESOURCE(32770);
+const int kControls[] = {IDC_PRODUCTS, IDC_REMOVE};
 
 // The result text: the count line, then, when something of the title stayed, what and what to
 // do, with the path shortened to fit.
@@ -47,7 +56,16 @@ HCURSOR ShowWaitCursor() {
     return SetCursor(LoadCursorA(nullptr, IDC_WAIT));
 }
 
-// Asks, removes the selected title and shows how many components went, and what stayed.
+// Only the controls are disabled while the engine works, so that the window can still be moved
+// and minimised; a close does nothing meanwhile.
+void TakeInput(HWND dialog, BOOL take) {
+    for (int id : kControls) {
+        EnableWindow(GetDlgItem(dialog, id), take);
+    }
+}
+
+// Asks, removes the selected title and shows how many components went, and what stayed; the
+// title is the one selected at the click.
 void RemoveSelectedProduct(HWND dialog) {
     int line = static_cast<int>(SendToList(dialog, LB_GETCURSEL, 0, 0));
     int row = FindCatalogueIndex(line);
@@ -59,15 +77,17 @@ void RemoveSelectedProduct(HWND dialog) {
     }
     // Nothing done to the window meanwhile is kept for later: input that is still queued when
     // the engine returns is dropped before the window takes input again.
-    EnableWindow(dialog, FALSE);
-    removing = true;
+    TakeInput(dialog, FALSE);
+    phase = kRemoving;
     HCURSOR previous = ShowWaitCursor();
+    ServeWhileRemoving(dialog);
     WhatStayed stayed;
     int count = UninstallProduct(row, WaitServingWindow, &stayed);
     ServeWindow();
-    removing = false;
+    phase = kAsking;
     SetCursor(previous);
-    EnableWindow(dialog, TRUE);
+    SetWindowTextA(dialog, kCaption);
+    TakeInput(dialog, TRUE);
     char shown[kShownPathLength + 1];
     CopyShortened(shown, kShownPathLength, stayed.path, "");
     char text[MAX_PATH];
@@ -81,6 +101,21 @@ bool KeepWaitCursor(HWND dialog) {
     ShowWaitCursor();
     SetWindowLongA(dialog, DWL_MSGRESULT, TRUE);
     return true;
+}
+
+// The running copy's dialog, found by its mark among the top-level dialogs, comes to the front
+// (restored if minimised); nothing else is done to it, whoever made it.
+void BringRunningCopyForward() {
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, kDialogClass, nullptr)) != nullptr) {
+        if (GetWindowLongA(window, GWL_USERDATA) == kRemoverMark) {
+            if (IsIconic(window)) {
+                ShowWindow(window, SW_RESTORE);
+            }
+            SetForegroundWindow(window);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -113,29 +148,48 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         FillProductList(dialog);
         return TRUE;
     case WM_COMMAND:
-        // The button of a window that works already does nothing.
-        if (LOWORD(wParam) == IDC_REMOVE && !removing) {
+        // Of a window that works already, the button and Esc do nothing.
+        if (phase != kIdle) {
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDC_REMOVE) {
+            phase = kAsking;
             RemoveSelectedProduct(dialog);
+            phase = kIdle;
+        } else {
+            HandleDialogClosing(dialog, message, wParam);
         }
         return TRUE;
     case WM_SETCURSOR:
-        return removing && KeepWaitCursor(dialog) ? TRUE : FALSE;
+        return phase == kRemoving && KeepWaitCursor(dialog) ? TRUE : FALSE;
     default:
-        // A close asked from elsewhere while the engine works does nothing, as the close box.
-        if (removing && message == WM_CLOSE) {
+        // A close asked from elsewhere while the window works does nothing, as the close box.
+        if (phase != kIdle && message == WM_CLOSE) {
             return TRUE;
         }
-        return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
+        return HandleDialogClosing(dialog, message, wParam) ? TRUE : FALSE;
     }
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    LoadProductCatalogue();
-    removerDialog =
-        CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_REMOVER), nullptr, RemoverDialogProc, 0);
-    if (removerDialog == nullptr) {
-        return kNoWindowExitCode;
+    // A name that another program holds, even as another kind of object, stops this copy too.
+    HANDLE running = CreateMutexA(nullptr, FALSE, kRunningRemoverName);
+    int code = 0;
+    if (running == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+        BringRunningCopyForward();
+    } else {
+        LoadProductCatalogue();
+        removerDialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_REMOVER), nullptr,
+                                           RemoverDialogProc, 0);
+        code = kNoWindowExitCode;
+        if (removerDialog != nullptr) {
+            SetWindowLongA(removerDialog, GWL_USERDATA, kRemoverMark);
+            ShowDialogUntilQuit(instance, removerDialog, IDI_REMOVER, showCommand);
+            code = 0;
+        }
     }
-    ShowDialogUntilQuit(instance, removerDialog, IDI_REMOVER, showCommand);
-    return 0;
+    if (running != nullptr) {
+        CloseHandle(running);
+    }
+    return code;
 }

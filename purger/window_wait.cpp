@@ -7,31 +7,77 @@ namespace {
 const DWORD kServeEveryMilliseconds = 50;
 DWORD lastServed;
 
-// Every kind of message as the 95 family and NT 4 know them: later headers put QS_RAWINPUT in
-// QS_ALLINPUT, and with it these systems refuse the wait.
-const DWORD kAnyMessage = 0x00FF;
+// What ends a pause early: every kind of message as the 95 family and NT 4 know them (later
+// headers put QS_RAWINPUT in QS_ALLINPUT, and with it these systems refuse the wait) but the
+// posted ones, which are all dropped anyway: a flood of them would keep the pause spinning.
+const DWORD kServedKinds = 0x00FF & ~QS_POSTMESSAGE;
 
-// Keyboard and mouse input, over the client area and the frame.
-bool IsInput(UINT message) {
-    return (message >= 0x0100 && message <= 0x0109) || // WM_KEYDOWN to WM_UNICHAR
-           (message >= 0x0200 && message <= 0x020E) || // WM_MOUSEMOVE to WM_MOUSEHWHEEL
-           (message >= 0x00A0 && message <= 0x00AD);   // WM_NCMOUSEMOVE to WM_NCXBUTTONDBLCLK
+// A serve takes at most this many messages of each range; the rest waits for the next serve.
+const int kServedAtOnce = 16;
+
+// The ranges a serve takes in turn: paint, which comes out only when nothing else is queued,
+// then input and commands, which a flood of other messages would keep back, then the rest.
+const struct {
+    UINT first;
+    UINT last;
+} kServedRanges[] = {{WM_PAINT, WM_PAINT}, {WM_NCMOUSEMOVE, WM_MOUSELAST}, {0, 0}};
+
+HWND servedDialog;
+
+const DWORD kCaptionEveryMilliseconds = 250;
+DWORD captionShown;
+int countShown;
+
+// Paint for any of the thread's windows, and the left button on the dialog's frame: pressing it
+// starts the system's move loop or its minimise box, which hold the engine until the button is
+// released, so a press counts only when the button really is down, as it is for the mouse's own.
+bool IsServed(const MSG &message) {
+    if (message.message == WM_PAINT) {
+        return true;
+    }
+    return message.hwnd == servedDialog && message.message >= WM_NCMOUSEMOVE &&
+           message.message <= WM_NCLBUTTONUP &&
+           (message.message != WM_NCLBUTTONDOWN || GetKeyState(VK_LBUTTON) < 0);
+}
+
+void ShowCount(int removed) {
+    DWORD now = GetTickCount();
+    if (removed == countShown || now - captionShown < kCaptionEveryMilliseconds) {
+        return;
+    }
+    char caption[64];
+    wsprintfA(caption, "D\xE9sinstallation en cours\xA0: %d composant(s) supprim\xE9(s)", removed);
+    SetWindowTextA(servedDialog, caption);
+    countShown = removed;
+    captionShown = now;
 }
 
 } // namespace
 
+void ServeWhileRemoving(HWND dialog) {
+    servedDialog = dialog;
+    countShown = -1;
+    captionShown = GetTickCount() - kCaptionEveryMilliseconds;
+    ShowCount(0);
+}
+
 // Sent messages are answered inside PeekMessageA, before it returns what was posted.
 void ServeWindow() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (!IsInput(message.message)) {
-            DispatchMessageA(&message);
+    for (const auto &range : kServedRanges) {
+        for (int i = 0; i < kServedAtOnce &&
+                        PeekMessageA(&message, nullptr, range.first, range.last, PM_REMOVE);
+             ++i) {
+            if (IsServed(message)) {
+                DispatchMessageA(&message);
+            }
         }
     }
     lastServed = GetTickCount();
 }
 
-void WaitServingWindow(DWORD milliseconds) {
+void WaitServingWindow(DWORD milliseconds, int removed) {
+    ShowCount(removed);
     DWORD start = GetTickCount();
     if (milliseconds == 0) {
         if (start - lastServed >= kServeEveryMilliseconds) {
@@ -43,7 +89,7 @@ void WaitServingWindow(DWORD milliseconds) {
     DWORD waited = 0;
     while (waited < milliseconds) {
         ServeWindow();
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - waited, kAnyMessage) ==
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - waited, kServedKinds) ==
             WAIT_TIMEOUT) {
             return;
         }

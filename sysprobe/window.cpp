@@ -74,13 +74,13 @@ void FillProbeReport(HWND dialog) {
     }
 }
 
-INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         FillProbeReport(dialog);
         return TRUE;
     default:
-        return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
+        return HandleDialogClosing(dialog, message, wParam) ? TRUE : FALSE;
     }
 }
 

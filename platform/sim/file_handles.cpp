@@ -94,6 +94,10 @@ int OpenFileHandles() {
     return static_cast<int>(fs::fileHandles.size());
 }
 
+void HoldNameElsewhere(const std::string &name, bool asMutex) {
+    fs::namesHeldElsewhere[FoldName(name)] = asMutex;
+}
+
 } // namespace sim
 
 using namespace sim;
@@ -181,12 +185,39 @@ BOOL WINAPI CloseHandle(HANDLE handle) {
     auto found = fileHandles.find(reinterpret_cast<uintptr_t>(handle));
     uint32_t id = found->second.node;
     fileHandles.erase(found);
+    mutexNames.erase(reinterpret_cast<uintptr_t>(handle));
     auto node = nodesById.find(id);
     if (node != nodesById.end() && node->second->deletePending && !HasHandles(node->second) &&
         !node->second->heldElsewhere) {
         Unlink(node->second);
     }
     return TRUE;
+}
+
+// A named mutex is a handle like a device's; its name lives while a handle is open on it, or for
+// as long as another process holds it.
+HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL owned, LPCSTR name) {
+    std::string text = name == nullptr ? std::string() : std::string(name);
+    LogCall("CreateMutexA", Quote(name) + " " + std::to_string(owned));
+    if (text.empty() || text.find('\\') != std::string::npos) {
+        Fault("CreateMutexA with a name the simulation does not model");
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto held = namesHeldElsewhere.find(FoldName(text));
+    if (held != namesHeldElsewhere.end() && !held->second) {
+        SetLastError(ERROR_INVALID_HANDLE); // another kind of object has the name
+        return nullptr;
+    }
+    bool existed = held != namesHeldElsewhere.end();
+    for (const auto &open : mutexNames) {
+        existed = existed || SameName(open.second, text);
+    }
+    uintptr_t handle = NewHandle();
+    fileHandles[handle] = {0, 0, 0};
+    mutexNames[handle] = text;
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return reinterpret_cast<HANDLE>(handle);
 }
 
 DWORD WINAPI GetTempPathA(DWORD length, LPSTR buffer) {

@@ -10,6 +10,8 @@ namespace fs {
 std::map<char16_t, std::unique_ptr<Node>> drives;
 std::map<uint32_t, Node *> nodesById;
 std::map<uintptr_t, FileHandle> fileHandles;
+std::map<uintptr_t, std::string> mutexNames;
+std::map<std::string, bool> namesHeldElsewhere;
 std::u16string currentDirectory = u"C:\\";
 bool creationOrder = false;
 std::map<char16_t, bool> shortNamesOff;
@@ -61,6 +63,8 @@ void ResetNodes() {
     drives.clear();
     nodesById.clear();
     fileHandles.clear();
+    mutexNames.clear();
+    namesHeldElsewhere.clear();
     nextId = 1;
     nextHandle = 0x50000;
     currentDirectory = u"C:\\";

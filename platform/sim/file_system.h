@@ -53,6 +53,10 @@ struct FileHandle {
 extern std::map<char16_t, std::unique_ptr<Node>> drives; // by upper-case drive letter
 extern std::map<uint32_t, Node *> nodesById;
 extern std::map<uintptr_t, FileHandle> fileHandles;
+// The names of the program's open mutexes by handle, and the names another process holds (as a
+// mutex, or as another kind of object), folded.
+extern std::map<uintptr_t, std::string> mutexNames;
+extern std::map<std::string, bool> namesHeldElsewhere;
 extern std::u16string currentDirectory;
 extern bool creationOrder;
 // Windows' volumes: where short names are not made, and whether removals are POSIX-style.

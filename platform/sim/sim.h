@@ -182,7 +182,10 @@ void SetCurrentDirectory(const std::string &path);
 // Entries list sorted without case, as on NTFS; tests can ask for creation order instead.
 void ListFilesInCreationOrder(bool on);
 int OpenFindHandles();
-int OpenFileHandles();
+int OpenFileHandles(); // named mutexes among them
+// Another process holds a named object: a mutex (CreateMutexA then opens it, answering
+// ERROR_ALREADY_EXISTS), or another kind of object (CreateMutexA fails, ERROR_INVALID_HANDLE).
+void HoldNameElsewhere(const std::string &name, bool asMutex);
 
 // ---- Time ----
 // Virtual milliseconds since Reset; Sleep advances it at once.
@@ -269,6 +272,38 @@ HCURSOR CurrentCursor();
 const std::vector<UINT> &InputDelivered();
 HCURSOR CursorHandle(int resourceId);
 void HoverOver(HWND dialog, int id);
+
+// The dialog's caption as SetWindowTextA set it last (empty before), and every caption set, in
+// order, with its virtual time.
+std::string Caption(HWND window);
+struct CaptionSet {
+    DWORD at;
+    HWND window;
+    std::string text;
+};
+const std::vector<CaptionSet> &CaptionsSet();
+// The person presses the left button on the dialog's frame (HTCAPTION, HTMINBUTTON) and lets it
+// go: WM_NCLBUTTONDOWN with the button down, then WM_NCLBUTTONUP. Delivered to the dialog and
+// left to its default handling, the press on the caption starts the system's move loop and the
+// one on the minimise box minimises it; each is recorded.
+void PressOnFrame(HWND dialog, int hitTest);
+struct FrameAct {
+    DWORD at;
+    HWND window;
+    int hitTest;
+};
+const std::vector<FrameAct> &FrameActs();
+bool IsMinimised(HWND window);
+// Another process's top-level window of the class with this user data (GWL_USERDATA), visible,
+// minimised or not; FindWindowExA finds it before the program's own.
+HWND MakeWindowElsewhere(const std::string &className, LONG userData, bool minimised);
+HWND ForegroundWindow(); // the last SetForegroundWindow's, or null
+// Another process posts a message to a window of the program: the mouse's buttons are up.
+void PostElsewhere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The thread's message filter (WH_MSGFILTER) is called with MSGF_DIALOGBOX by a message box's
+// own loop for each message it takes; a nonzero answer keeps the message from it. A timer
+// message with an address in lParam, dispatched, calls that address (as Wine and the older
+// systems do).
 
 // Message boxes: each answer scripted in order. An unscripted box with more than an OK button
 // is a fault and answers IDNO.

@@ -38,6 +38,11 @@ struct Window {
     bool needsPaint = false;
     int paintHandOuts = 0;  // WM_PAINT handed out since the last painting
     LONG messageResult = 0; // DWL_MSGRESULT
+    LONG userData = 0;      // GWL_USERDATA
+    std::string className = "#32770";
+    std::string caption;
+    bool elsewhere = false; // another process's top-level window
+    bool minimised = false;
 };
 
 // What happens at a virtual time, from outside the program.
@@ -75,6 +80,12 @@ std::deque<std::pair<size_t, UINT>> arrivedSends; // index in sent, message
 std::vector<SentMessage> sent;
 std::vector<DWORD> paints;
 std::vector<UINT> inputDelivered;
+std::vector<CaptionSet> captionsSet;
+std::vector<FrameAct> frameActs;
+HOOKPROC messageFilter = nullptr;
+HWND foreground = nullptr;
+const DWORD kThreadId = 0x2A;
+const UINT kSystemTimer = 0x0118;
 HCURSOR cursor = nullptr;
 const int kArrowCursor = 32512;
 const int kHandOutsWithoutPainting = 1000; // a program that never dispatches WM_PAINT spins
@@ -388,10 +399,22 @@ bool TakeMessage(MSG *msg, bool remove, UINT first = 0, UINT last = 0) {
     return true;
 }
 
+// A dialog's default handling of the left button pressed on its frame: the caption starts the
+// system's move loop, the minimise box minimises it.
+void PressedOnFrame(Window *window, const MSG &msg) {
+    if (msg.wParam == HTCAPTION || msg.wParam == HTMINBUTTON) {
+        frameActs.push_back({Now(), window->handle, static_cast<int>(msg.wParam)});
+        window->minimised = window->minimised || msg.wParam == HTMINBUTTON;
+    }
+}
+
 // A message reaches the window's procedure; WM_PAINT, which the procedure leaves to the
-// default handling, paints it.
+// default handling, paints it, and so does a press on the frame that it leaves.
 INT_PTR Deliver(Window *window, const MSG &msg) {
     INT_PTR result = CallProcedure(window, msg.message, msg.wParam, msg.lParam);
+    if (msg.message == WM_NCLBUTTONDOWN && result == FALSE) {
+        PressedOnFrame(window, msg);
+    }
     if (msg.message == WM_PAINT && window->needsPaint) {
         window->needsPaint = false;
         window->paintHandOuts = 0;
@@ -400,8 +423,22 @@ INT_PTR Deliver(Window *window, const MSG &msg) {
     return result;
 }
 
-// What DispatchMessageA does: the message goes to its window's procedure, or to its control.
+// What the system's own loops do before they hand a message on: the thread's message filter
+// may take it (a nonzero answer).
+bool Filtered(MSG &msg, int code) {
+    return messageFilter != nullptr &&
+           messageFilter(code, 0, reinterpret_cast<LPARAM>(&msg)) != 0;
+}
+
+// What DispatchMessageA does: the message goes to its window's procedure, or to its control. A
+// timer message with an address in its lParam calls that address instead, as Wine and the
+// older systems do whoever posted it.
 LRESULT Route(const MSG &msg) {
+    if ((msg.message == WM_TIMER || msg.message == kSystemTimer) && msg.lParam != 0) {
+        auto procedure = reinterpret_cast<void(CALLBACK *)(HWND, UINT, UINT_PTR, DWORD)>(msg.lParam);
+        procedure(msg.hwnd, msg.message, msg.wParam, Now());
+        return 0;
+    }
     Window *window = FindWindow(msg.hwnd);
     if (window != nullptr && window->alive) {
         return Deliver(window, msg);
@@ -421,7 +458,11 @@ int AnswerFromQueue(UINT flags) {
     AnswerSent();
     while (!queue.empty()) {
         MSG msg = queue.front().msg;
+        keysDown = queue.front().keysDown;
         queue.pop_front();
+        if (Filtered(msg, MSGF_DIALOGBOX)) {
+            continue;
+        }
         if (msg.message == WM_KEYDOWN) {
             bool onlyOk = (flags & 0x0F) == MB_OK;
             if (msg.wParam == VK_RETURN || msg.wParam == VK_SPACE ||
@@ -466,6 +507,10 @@ void ResetWindows() {
     sent.clear();
     paints.clear();
     inputDelivered.clear();
+    captionsSet.clear();
+    frameActs.clear();
+    messageFilter = nullptr;
+    foreground = nullptr;
     cursor = CursorHandle(kArrowCursor);
     nextWindow = 0x20000;
 }
@@ -614,6 +659,47 @@ void HoverOver(HWND dialog, int id) {
     }
 }
 
+std::string Caption(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window == nullptr ? std::string() : window->caption;
+}
+const std::vector<CaptionSet> &CaptionsSet() {
+    return captionsSet;
+}
+void PressOnFrame(HWND dialog, int hitTest) {
+    postingKeysDown.insert(VK_LBUTTON);
+    Post(dialog, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hitTest), 0);
+    postingKeysDown.erase(VK_LBUTTON);
+    Post(dialog, WM_NCLBUTTONUP, static_cast<WPARAM>(hitTest), 0);
+}
+const std::vector<FrameAct> &FrameActs() {
+    return frameActs;
+}
+bool IsMinimised(HWND handle) {
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->minimised;
+}
+HWND MakeWindowElsewhere(const std::string &className, LONG userData, bool minimised) {
+    auto window = std::make_unique<Window>();
+    window->handle = NewHandle();
+    window->procedure = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    window->className = className;
+    window->userData = userData;
+    window->elsewhere = true;
+    window->visible = true;
+    window->minimised = minimised;
+    HWND handle = window->handle;
+    // Made before the program's own, so that LastDialog stays the program's.
+    windows.insert(windows.begin(), std::move(window));
+    return handle;
+}
+HWND ForegroundWindow() {
+    return foreground;
+}
+void PostElsewhere(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Queue(window, message, wParam, lParam, QS_POSTMESSAGE);
+}
+
 void ScriptMessageBoxAnswer(int answer) {
     answers.push_back(answer);
 }
@@ -728,6 +814,8 @@ BOOL WINAPI ShowWindow(HWND handle, int show) {
     bool wasVisible = window->visible;
     window->visible = show != SW_HIDE;
     window->shownWith = show;
+    window->minimised = show == SW_SHOWMINIMIZED || (window->minimised && show != SW_RESTORE &&
+                                                     show != SW_SHOWNORMAL);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -867,13 +955,89 @@ HCURSOR WINAPI SetCursor(HCURSOR handle) {
 LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
     LogCall("SetWindowLongA", std::to_string(index) + " " + std::to_string(value));
     Window *window = FindWindow(handle);
-    if (window == nullptr || index != DWL_MSGRESULT) {
+    if (window == nullptr || window->elsewhere ||
+        (index != DWL_MSGRESULT && index != GWL_USERDATA)) {
         Fault("SetWindowLongA on what the simulation does not model");
         return 0;
     }
-    LONG previous = window->messageResult;
-    window->messageResult = value;
+    LONG &slot = index == DWL_MSGRESULT ? window->messageResult : window->userData;
+    LONG previous = slot;
+    slot = value;
     return previous;
+}
+
+// Any top-level window's user data, another process's too.
+LONG WINAPI GetWindowLongA(HWND handle, int index) {
+    LogCall("GetWindowLongA", std::to_string(index));
+    Window *window = FindWindow(handle);
+    if (window == nullptr || index != GWL_USERDATA) {
+        Fault("GetWindowLongA on what the simulation does not model");
+        return 0;
+    }
+    return window->userData;
+}
+
+// The top-level windows of a class after the one given, whatever their captions; a dialog's
+// class is "#32770".
+HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR caption) {
+    // A class given by its atom: the dialog class's is 32770.
+    uintptr_t atom = reinterpret_cast<uintptr_t>(className);
+    std::string name = atom == 32770 ? "#32770" : atom < 0x10000 ? "" : className;
+    LogCall("FindWindowExA", Quote(name.c_str()));
+    if (parent != nullptr || name.empty() || caption != nullptr ||
+        (atom < 0x10000 && atom != 32770)) {
+        Fault("FindWindowExA as the simulation does not model it");
+        return nullptr;
+    }
+    bool past = after == nullptr;
+    for (auto &window : windows) {
+        if (past && window->alive && SameName(window->className, name)) {
+            return window->handle;
+        }
+        past = past || window->handle == after;
+    }
+    return nullptr;
+}
+
+BOOL WINAPI IsIconic(HWND handle) {
+    LogCall("IsIconic");
+    Window *window = FindWindow(handle);
+    return window != nullptr && window->minimised ? TRUE : FALSE;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND handle) {
+    LogCall("SetForegroundWindow");
+    if (FindWindow(handle) == nullptr) {
+        return FALSE;
+    }
+    foreground = handle;
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
+    LogCall("SetWindowTextA", Quote(text));
+    Window *window = FindWindow(handle);
+    if (window == nullptr || !window->alive) {
+        return FALSE;
+    }
+    window->caption = text == nullptr ? "" : text;
+    captionsSet.push_back({Now(), handle, window->caption});
+    return TRUE;
+}
+
+// Only a filter of the thread's own is modelled.
+HHOOK WINAPI SetWindowsHookExA(int kind, HOOKPROC procedure, HINSTANCE module, DWORD thread) {
+    LogCall("SetWindowsHookExA", std::to_string(kind));
+    if (kind != WH_MSGFILTER || module != nullptr || thread != kThreadId || messageFilter != nullptr) {
+        Fault("SetWindowsHookExA as the simulation does not model it");
+        return nullptr;
+    }
+    messageFilter = procedure;
+    return reinterpret_cast<HHOOK>(static_cast<uintptr_t>(0x70000));
+}
+
+DWORD WINAPI GetCurrentThreadId() {
+    return kThreadId;
 }
 
 // Enter and Escape become WM_COMMAND for the dialog, as its default handling sends them: Escape
@@ -908,11 +1072,8 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
     if (msg->message == WM_KEYUP) {
         return TRUE;
     }
-    if (control != nullptr) {
-        ControlMessage(window, *control, msg->message, msg->wParam, msg->lParam);
-    } else {
-        Deliver(window, *msg);
-    }
+    // What is not a key it dispatches, a timer call included.
+    Route(*msg);
     return TRUE;
 }
 
@@ -971,6 +1132,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, i
     auto window = std::make_unique<Window>();
     window->handle = NewHandle();
     window->procedure = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
+    window->className = className == nullptr ? "" : className;
     Control control;
     control.layout = {0, className == nullptr ? "" : className, style, text == nullptr ? "" : text};
     control.window = NewHandle();

@@ -1,5 +1,7 @@
 // What the remover relies on while its engine works: how its waits and peeks see the queue, how
-// a window is disabled and enabled again, and how the wait cursor is put up and taken down.
+// a window is disabled and enabled again, how the wait cursor is put up and taken down, what a
+// posted timer message and a posted press do, how the thread's message filter sees a message
+// box's own loop, and how a named mutex answers a second copy.
 #include "scratch.h"
 
 #include <vector>
@@ -227,6 +229,85 @@ TEST(Cursor, SetCursorAnswersTheCursorItReplaces) {
     EXPECT_EQ(SetCursor(nullptr), arrow);
     EXPECT_EQ(SetCursor(wait), nullptr);
     EXPECT_EQ(SetCursor(before), wait);
+}
+
+// A posted timer message with an address: dispatching it calls the address, whoever posted it.
+int timerCalls = 0;
+void CALLBACK CountTimerCall(HWND, UINT, UINT_PTR, DWORD) {
+    ++timerCalls;
+}
+
+TEST_F(MessageQueue, DispatchingAPostedTimerMessageCallsItsAddress) {
+    timerCalls = 0;
+    ASSERT_TRUE(PostMessageA(window_, WM_TIMER, 7, reinterpret_cast<LPARAM>(CountTimerCall)));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    DispatchMessageA(&msg);
+    EXPECT_EQ(timerCalls, 1);
+}
+
+TEST_F(MessageQueue, APostedPressLeavesTheButtonUp) {
+    ASSERT_TRUE(PostMessageA(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_NCLBUTTONDOWN, WM_NCLBUTTONDOWN, PM_REMOVE));
+    EXPECT_GE(GetKeyState(VK_LBUTTON), 0);
+}
+
+// The thread's message filter, as a case installs it: it records what a message box's own loop
+// shows it, takes the timer messages when asked to, and closes the box at the marker.
+const UINT kMarker = WM_USER + 5;
+bool takeTimers = false;
+std::vector<UINT> filtered;
+LRESULT CALLBACK RecordingFilter(int code, WPARAM, LPARAM lParam) {
+    MSG &msg = *reinterpret_cast<MSG *>(lParam);
+    if (code < 0) {
+        return 0;
+    }
+    filtered.push_back(msg.message);
+    if (msg.message == kMarker) {
+        PostMessageA(FindWindowExA(nullptr, nullptr, MAKEINTRESOURCE(32770), nullptr), WM_COMMAND,
+                     IDOK, 0);
+    }
+    return takeTimers && msg.message == WM_TIMER ? TRUE : FALSE;
+}
+
+TEST_F(MessageQueue, AMessageBoxsLoopAsksTheThreadsFilterAndDropsWhatItTakes) {
+    ASSERT_NE(SetWindowsHookExA(WH_MSGFILTER, RecordingFilter, nullptr, GetCurrentThreadId()),
+              nullptr);
+    for (bool take : {false, true}) {
+        SCOPED_TRACE(take ? "taken" : "left");
+        takeTimers = take;
+        filtered.clear();
+        timerCalls = 0;
+        PostMessageA(window_, WM_TIMER, 7, reinterpret_cast<LPARAM>(CountTimerCall));
+        PostMessageA(window_, kMarker, 0, 0);
+        EXPECT_EQ(MessageBoxA(nullptr, "case", "Conformance", MB_OK), IDOK);
+        ASSERT_GE(filtered.size(), 2u);
+        EXPECT_EQ(filtered[0], static_cast<UINT>(WM_TIMER));
+        EXPECT_EQ(filtered[1], kMarker);
+        EXPECT_EQ(timerCalls, take ? 0 : 1);
+    }
+    takeTimers = false;
+}
+
+TEST(NamedMutex, ASecondCreationOpensTheFirstAndSaysSo) {
+    const char name[] = "LuVarenoConformanceMutex";
+    HANDLE first = CreateMutexA(nullptr, FALSE, name);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    ArmLastError();
+    HANDLE second = CreateMutexA(nullptr, FALSE, name);
+    ASSERT_NE(second, nullptr);
+    EXPECT_LAST_ERROR(ERROR_ALREADY_EXISTS);
+    EXPECT_TRUE(CloseHandle(second));
+    EXPECT_TRUE(CloseHandle(first));
+    // Once the last handle is closed, the name is free again.
+    ArmLastError();
+    HANDLE again = CreateMutexA(nullptr, FALSE, name);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_TRUE(CloseHandle(again));
 }
 
 } // namespace

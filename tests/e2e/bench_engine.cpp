@@ -34,16 +34,16 @@ WaitProcedure timedWait;
 int pauses = 0;
 LONGLONG pauseTicks = 0;
 
-void SleepThroughPauses(DWORD milliseconds) {
+void SleepThroughPauses(DWORD milliseconds, int) {
     if (milliseconds != 0) {
         Sleep(milliseconds);
     }
 }
 
-void TimedWait(DWORD milliseconds) {
+void TimedWait(DWORD milliseconds, int removed) {
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    timedWait(milliseconds);
+    timedWait(milliseconds, removed);
     QueryPerformanceCounter(&end);
     if (milliseconds != 0) {
         ++pauses;

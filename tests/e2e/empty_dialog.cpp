@@ -7,12 +7,12 @@ namespace {
 const int kEmptyDialog = 101;
 const int kEmptyIcon = 106; // none: LoadIconA answers null, as for a probe without its icon
 
-INT_PTR CALLBACK EmptyDialogProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+INT_PTR CALLBACK EmptyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
         return TRUE;
     default:
-        return HandleDialogClosing(dialog, message) ? TRUE : FALSE;
+        return HandleDialogClosing(dialog, message, wParam) ? TRUE : FALSE;
     }
 }
 

@@ -220,9 +220,10 @@ class PurgerTest(driving.RemoverTest):
         self.assertEqual(tree(self.outside), before)
         self.assertTrue(folder.is_symlink())
 
-    def test_escape_and_enter_leave_the_window_open(self):
+    def test_enter_leaves_the_window_open(self):
+        # Esc closes it (test_purger_guard.py).
         with self.window() as remover:
-            self.assert_keys_leave_window_open(remover, ("escape", "enter"))
+            self.assert_keys_leave_window_open(remover, ("enter",))
             # Space presses the focused button, which asks; No leaves the window as it was.
             self.ctl("key", "space")
             self.ctl("msgbox", "Question", WAIT_MS)

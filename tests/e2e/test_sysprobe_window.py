@@ -131,9 +131,10 @@ class ProbeWindowTest(driving.ProgramTest):
                     probe.close()
                 self.assertEqual(text, line)
 
-    def test_enter_and_escape_leave_the_window_open(self):
+    def test_enter_leaves_the_window_open(self):
+        # Esc closes it (test_purger_guard.py).
         with self.window() as probe:
-            self.assert_keys_leave_window_open(probe, ("enter", "escape"))
+            self.assert_keys_leave_window_open(probe, ("enter",))
             probe.close()
 
 

@@ -17,7 +17,7 @@
 //                          the target's dialog font, from which dialog units are computed
 //   info                   class, caption, styles, process; "window": its screen rectangle (left,
 //                          top, right, bottom); "client": its client size in pixels, "client_dlu"
-//                          in dialog units
+//                          in dialog units; whether it is "foreground" and "iconic"
 //   controls               the target's child windows in z-order: id, class, styles, text, and
 //                          "px" and "dlu": x, y, width, height in the target's client area
 //   text CONTROL           a control's text (WM_GETTEXT)
@@ -45,6 +45,11 @@
 //                          this caption shows or MS have passed; prints each answer's delay in
 //                          ms ("delays", -1 for none), "hung" (how often the system called it
 //                          hung) and "box" (whether the box came)
+//   post CONTROL MSG WPARAM LPARAM
+//                          as another program, posts the message to a control of the target (0:
+//                          the target itself); numbers decimal or 0x hex
+//   flood THREADS MS       as another program, THREADS threads post WM_NULL to the target as fast
+//                          as they can for MS ms; prints how many were posted
 //   hold PATH              opens the file for reading without delete sharing and keeps it open
 //                          until "release" (or the end of winctl), as a program using it would
 //   release                closes the file that "hold" opened
@@ -447,6 +452,8 @@ class Session {
     bool Pause(const Words &a, Json *out);
     bool Ping(const Words &a, Json *out);
     bool Hold(const Words &a, Json *out);
+    bool Post(const Words &a, Json *out);
+    bool Flood(const Words &a, Json *out);
     bool Release(const Words &a, Json *out);
 
     HWND target_ = nullptr;
@@ -475,6 +482,8 @@ const Session::Command Session::kCommands[] = {
     {L"sleep", 1, 1, false, &Session::Pause},
     {L"ping", 3, 3, true, &Session::Ping},
     {L"hold", 1, 1, false, &Session::Hold},
+    {L"post", 4, 4, true, &Session::Post},
+    {L"flood", 2, 2, true, &Session::Flood},
     {L"release", 0, 0, false, &Session::Release},
     {L"move", 2, 2, true, &Session::Move},
     {L"selecttext", 3, 3, true, &Session::SelectText},
@@ -623,6 +632,8 @@ bool Session::Info(const Words &, Json *out) {
         .Int("pid", pid_)
         .Int("tid", tid_)
         .Bool("visible", IsWindowVisible(target_) != 0)
+        .Bool("foreground", GetForegroundWindow() == target_)
+        .Bool("iconic", IsIconic(target_) != 0)
         .Raw("window", Numbers({(double)w.left, (double)w.top, (double)w.right, (double)w.bottom}))
         .Raw("client", Numbers({(double)c.right, (double)c.bottom}))
         .Raw("base", Numbers({(double)base_.x, (double)base_.y}))
@@ -889,6 +900,51 @@ bool Session::Ping(const Words &a, Json *out) {
             Sleep(next + every - now);
     }
     out->Raw("delays", List(delays)).Int("hung", hung).Bool("box", box);
+    return true;
+}
+
+bool Session::Post(const Words &a, Json *out) {
+    long message = 0, wParam = 0, lParam = 0;
+    HWND to = a[0] == L"0" ? target_ : Control(a[0]);
+    if (!to)
+        return Fail(out, "no such control");
+    if (!ParseInt(a[1], &message) || !ParseInt(a[2], &wParam) || !ParseInt(a[3], &lParam))
+        return Fail(out, "bad message");
+    if (!PostMessageW(to, (UINT)message, (WPARAM)wParam, (LPARAM)lParam))
+        return Fail(out, "cannot post");
+    out->Raw("to", Handle(to));
+    return true;
+}
+
+struct FloodThread {
+    HWND target;
+    DWORD until;
+    long posted;
+};
+
+DWORD WINAPI FloodPosts(LPVOID param) {
+    FloodThread *flood = (FloodThread *)param;
+    while ((LONG)(GetTickCount() - flood->until) < 0)
+        for (int i = 0; i < 64; ++i)
+            flood->posted += PostMessageW(flood->target, WM_NULL, 0, 0) ? 1 : 0;
+    return 0;
+}
+
+bool Session::Flood(const Words &a, Json *out) {
+    long threads = 0, ms = 0;
+    if (!ParseInt(a[0], &threads) || threads < 1 || threads > 16 || !ParseInt(a[1], &ms))
+        return Fail(out, "bad flood");
+    std::vector<FloodThread> floods(threads, FloodThread{target_, GetTickCount() + (DWORD)ms, 0});
+    std::vector<HANDLE> handles;
+    for (FloodThread &flood : floods)
+        handles.push_back(CreateThread(nullptr, 0, FloodPosts, &flood, 0, nullptr));
+    WaitForMultipleObjects((DWORD)handles.size(), handles.data(), TRUE, INFINITE);
+    long posted = 0;
+    for (size_t i = 0; i < handles.size(); ++i) {
+        CloseHandle(handles[i]);
+        posted += floods[i].posted;
+    }
+    out->Int("posted", posted);
     return true;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 class WhatStayedTest : public PurgerTest {
   protected:
-    static void NoWait(DWORD) {}
+    static void NoWait(DWORD, int) {}
 
     static WhatStayed Remove(int row) {
         WhatStayed stayed;
@@ -180,7 +180,7 @@ TEST_F(WhatStayedTest, WaitsKeepThePausesAndComeBetweenEntries) {
     waits.clear();
     WhatStayed stayed;
     EXPECT_EQ(UninstallProduct(
-                  0, [](DWORD milliseconds) { waits.push_back(milliseconds); }, &stayed),
+                  0, [](DWORD milliseconds, int) { waits.push_back(milliseconds); }, &stayed),
               count);
     EXPECT_TRUE(sim::Sleeps().empty());
     std::vector<DWORD> pauses, moments;

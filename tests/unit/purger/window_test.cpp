@@ -220,26 +220,27 @@ TEST_F(RemoverWindowTest, RemovalOfNothingShowsZeroAndTheTitleCanBeRemovedAgain)
     ExpectBox(3, "3 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
 }
 
-TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsks) {
+TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsksAndEscapeClosesAsTheCloseBoxDoes) {
     struct {
         const char *name;
         void (*act)(HWND);
         bool asks;
+        bool closes;
     } cases[] = {
-        {"button", [](HWND d) { sim::PostCommand(d, IDC_REMOVE); }, true},
+        {"button", [](HWND d) { sim::PostCommand(d, IDC_REMOVE); }, true, false},
         {"button with a notification code",
-         [](HWND d) { PostMessageA(d, WM_COMMAND, (1u << 16) | IDC_REMOVE, 0); }, true},
+         [](HWND d) { PostMessageA(d, WM_COMMAND, (1u << 16) | IDC_REMOVE, 0); }, true, false},
         // The template has no default push button: Enter sends IDOK.
-        {"Enter", [](HWND d) { sim::PostKey(d, VK_RETURN); }, false},
-        {"Escape", [](HWND d) { sim::PostKey(d, VK_ESCAPE); }, false},
-        {"IDOK", [](HWND d) { sim::PostCommand(d, IDOK); }, false},
-        {"IDCANCEL", [](HWND d) { sim::PostCommand(d, IDCANCEL); }, false},
+        {"Enter", [](HWND d) { sim::PostKey(d, VK_RETURN); }, false, false},
+        {"IDOK", [](HWND d) { sim::PostCommand(d, IDOK); }, false, false},
+        {"Escape", [](HWND d) { sim::PostKey(d, VK_ESCAPE); }, false, true},
+        {"IDCANCEL", [](HWND d) { sim::PostCommand(d, IDCANCEL); }, false, true},
         {"double-click on a line",
          [](HWND d) {
              PostMessageA(d, WM_COMMAND, (static_cast<WPARAM>(LBN_DBLCLK) << 16) | IDC_PRODUCTS,
                           reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_PRODUCTS)));
          },
-         false},
+         false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,13 +250,17 @@ TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsks) {
         if (c.asks) {
             sim::ScriptMessageBoxAnswer(IDNO);
         }
-        EXPECT_EQ(Run({c.act,
-                       [](HWND dialog) {
-                           EXPECT_TRUE(sim::WindowExists(dialog));
-                           EXPECT_EQ(sim::CountCalls("DestroyWindow"), 0);
-                           Close(dialog);
-                       }}),
-                  0);
+        std::vector<Step> steps = {c.act};
+        if (!c.closes) {
+            steps.push_back([](HWND dialog) {
+                EXPECT_TRUE(sim::WindowExists(dialog));
+                EXPECT_EQ(sim::CountCalls("DestroyWindow"), 0);
+                Close(dialog);
+            });
+        }
+        EXPECT_EQ(Run(steps), 0);
+        EXPECT_EQ(sim::CallSequence({"DestroyWindow", "PostQuitMessage"}),
+                  (std::vector<std::string>{"DestroyWindow", "PostQuitMessage 0"}));
         EXPECT_EQ(sim::MessageBoxes().size(), c.asks ? 1u : 0u);
         EXPECT_TRUE(sim::Exists(ShortcutPath(0)));
     }
@@ -358,7 +363,11 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
             return;
         }
         acted = true;
-        EXPECT_FALSE(sim::IsEnabled(dialog));
+        // Only the controls are disabled, so that the window can still be moved.
+        EXPECT_TRUE(sim::IsEnabled(dialog));
+        for (int id : {IDC_PRODUCTS, IDC_REMOVE}) {
+            EXPECT_FALSE(sim::IsEnabled(GetDlgItem(dialog, id))) << id;
+        }
         EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32514));
         for (int over : {0, IDC_PRODUCTS, IDC_REMOVE}) {
             sim::HoverOver(dialog, over);
@@ -376,7 +385,9 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
              Press(dialog);
          },
          [](HWND dialog) {
-             EXPECT_TRUE(sim::IsEnabled(dialog));
+             for (int id : {IDC_PRODUCTS, IDC_REMOVE}) {
+                 EXPECT_TRUE(sim::IsEnabled(GetDlgItem(dialog, id))) << id;
+             }
              EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
              sim::HoverOver(dialog, IDC_PRODUCTS);
              EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
@@ -479,6 +490,303 @@ TEST_F(RemoverWindowTest, ProcedureHandlesItsFourMessagesAndNoOthers) {
         EXPECT_EQ(RemoverDialogProc(dialog, WM_COMMAND, IDCANCEL, 0), TRUE);
         Close(dialog);
     }});
+}
+
+// The moments between the click and the closing of the result box at which another program acts
+// on the window: the question box's own loop, the engine's waits, the result box's own loop.
+enum Moment { kAtQuestion, kWhileRemoving, kAtResult };
+const struct {
+    const char *name;
+    Moment moment;
+} kMoments[] = {{"question", kAtQuestion}, {"engine", kWhileRemoving}, {"result", kAtResult}};
+
+// Calls act once, with the dialog, at the moment given; a box's loop takes what is posted then.
+void ActAt(Moment moment, void (*act)(HWND)) {
+    static Moment when;
+    static void (*action)(HWND);
+    static int boxes;
+    when = moment;
+    action = act;
+    boxes = 0;
+    sim::OnCall([](const sim::Call &call) {
+        bool box = call.name == "MessageBoxA";
+        boxes += box ? 1 : 0;
+        bool now = (when == kAtQuestion && box && boxes == 1) ||
+                   (when == kAtResult && box && boxes == 2) ||
+                   (when == kWhileRemoving && call.name == "RemoveDirectoryA");
+        if (now && action != nullptr) {
+            auto once = action;
+            action = nullptr;
+            once(sim::LastDialog());
+        }
+    });
+}
+
+TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecondRemoval) {
+    const int kMailLine = 2; // "Le Courrier et la Toile", row 2
+    for (const auto &m : kMoments) {
+        SCOPED_TRACE(m.name);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        InstallFirstRow();
+        sim::MakeFile(InstallFolder(2) + "courrier.exe");
+        // Had a second question come, it would have been answered Yes.
+        for (int answer : {IDYES, IDOK, IDYES, IDOK}) {
+            sim::ScriptMessageBoxAnswer(answer);
+        }
+        ActAt(m.moment, [](HWND dialog) {
+            HWND list = GetDlgItem(dialog, IDC_PRODUCTS);
+            sim::PostElsewhere(list, LB_SETCURSEL, kMailLine, 0);
+            for (int id : {IDC_REMOVE, IDOK, IDCANCEL}) {
+                sim::PostElsewhere(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
+            }
+            sim::PostElsewhere(dialog, WM_CLOSE, 0, 0);
+            SendMessageA(dialog, WM_COMMAND, IDC_REMOVE, 0);
+            SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        Run({[](HWND dialog) {
+                 Select(dialog, kFirstRowLine);
+                 Press(dialog);
+             },
+             [](HWND dialog) {
+                 EXPECT_TRUE(sim::WindowExists(dialog));
+                 Close(dialog);
+             }});
+        ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+        ExpectBox(0, kQuestion, "Question", 0x24);
+        // The other title keeps the publisher's folder.
+        ExpectBox(1, remover_result(14), "Confirmation", 0x30);
+        EXPECT_FALSE(sim::Exists(InstallFolder(0)));
+        EXPECT_TRUE(sim::Exists(InstallFolder(2) + "courrier.exe"));
+    }
+}
+
+TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
+    static int calls;
+    static UINT kind;
+    static HWND to; // the dialog, or null for a message to the thread
+    const struct {
+        const char *name;
+        UINT kind;
+        bool toThread;
+    } messages[] = {{"WM_TIMER", WM_TIMER, false},
+                    {"WM_SYSTIMER", 0x0118, false},
+                    {"WM_TIMER to the thread", WM_TIMER, true}};
+    auto post = [](HWND dialog) {
+        sim::PostElsewhere(to == nullptr ? nullptr : dialog, kind, 1,
+                           reinterpret_cast<LPARAM>(+[](HWND, UINT, UINT_PTR, DWORD) { ++calls; }));
+    };
+    for (const auto &message : messages) {
+        for (int moment = -1; moment <= kAtResult; ++moment) {
+            SCOPED_TRACE(::testing::Message() << message.name << " at " << moment);
+            FreshMachine();
+            sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+            InstallFirstRow();
+            sim::ScriptMessageBoxAnswer(IDYES);
+            calls = 0;
+            kind = message.kind;
+            to = message.toThread ? nullptr : reinterpret_cast<HWND>(1);
+            std::vector<Step> steps = RemoveFirstRowAndClose();
+            if (moment < 0) {
+                // The idle window's own loop.
+                steps.insert(steps.begin(), post);
+            } else {
+                ActAt(static_cast<Moment>(moment), post);
+            }
+            Run(steps);
+            EXPECT_EQ(calls, 0);
+            EXPECT_EQ(sim::MessageBoxes().size(), 2u);
+        }
+    }
+}
+
+TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPauses) {
+    const int kSubfolders = 20;
+    auto install = [] {
+        InstallFirstRow();
+        for (int i = 0; i < kSubfolders; ++i) {
+            sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
+        }
+    };
+    install();
+    const int count = UninstallProduct(0);
+    const DWORD length = static_cast<DWORD>(Pauses()) * kPauseMilliseconds;
+    FreshMachine();
+    sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+    install();
+    sim::ScriptMessageBoxAnswer(IDYES);
+    // Two threads of another program post faster than the window takes messages: two for each
+    // one it looks at, so the queue is never empty. A key typed meanwhile lies behind them.
+    static bool flooding;
+    static DWORD endedAt;
+    static int peeks;
+    flooding = false;
+    peeks = 0;
+    sim::OnCall([](const sim::Call &call) {
+        HWND dialog = sim::LastDialog();
+        if (call.name == "FindFirstFileA" && !flooding && sim::MessageBoxes().size() == 1) {
+            flooding = true;
+            sim::PostKey(GetDlgItem(dialog, IDC_REMOVE), VK_RETURN);
+        }
+        if (call.name == "MessageBoxA") {
+            flooding = false;
+        }
+        if (flooding && call.name == "PeekMessageA") {
+            ++peeks;
+            sim::PostElsewhere(dialog, WM_NULL, 0, 0);
+            sim::PostElsewhere(dialog, WM_USER, 0, 0);
+        }
+    });
+    std::vector<Step> steps = RemoveFirstRowAndClose();
+    steps.back() = [](HWND dialog) {
+        endedAt = sim::Now();
+        Close(dialog);
+    };
+    Run(steps);
+    ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+    EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(count));
+    EXPECT_FALSE(sim::MessageBoxes()[1].closedByQueuedKey) << "the typed key reached the box";
+    EXPECT_EQ(endedAt, length);
+    EXPECT_GT(peeks, 100) << "the flood did not last";
+    EXPECT_EQ(sim::InputDelivered(), std::vector<UINT>());
+}
+
+TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheTitleAgain) {
+    InstallFirstRow();
+    for (int i = 0; i < 30; ++i) {
+        sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
+    }
+    sim::ScriptMessageBoxAnswer(IDYES);
+    static std::string captionAtResult;
+    sim::OnCall([](const sim::Call &call) {
+        if (call.name == "MessageBoxA" && sim::MessageBoxes().size() == 1) {
+            captionAtResult = sim::Caption(sim::LastDialog());
+        }
+    });
+    Run(RemoveFirstRowAndClose());
+    const std::string progress = "D\xE9sinstallation en cours\xA0: ";
+    const std::string unit = " composant(s) supprim\xE9(s)";
+    const std::vector<sim::CaptionSet> &set = sim::CaptionsSet();
+    ASSERT_GE(set.size(), 8u);
+    EXPECT_EQ(set.front().text, progress + "0" + unit) << "said at once";
+    EXPECT_EQ(set.back().text, "D\xE9sinstalleur");
+    EXPECT_EQ(captionAtResult, "D\xE9sinstalleur");
+    int last = -1;
+    for (size_t i = 0; i + 1 < set.size(); ++i) {
+        SCOPED_TRACE(set[i].text);
+        EXPECT_EQ(set[i].window, sim::LastDialog());
+        ASSERT_EQ(set[i].text.compare(0, progress.size(), progress), 0);
+        int shown = std::stoi(set[i].text.substr(progress.size()));
+        EXPECT_EQ(set[i].text, progress + std::to_string(shown) + unit);
+        EXPECT_GT(shown, last);
+        EXPECT_LE(shown, 15 + 2 * 30);
+        last = shown;
+        if (i > 0) {
+            EXPECT_GE(set[i].at - set[i - 1].at, 250u) << "more than four a second";
+        }
+    }
+    EXPECT_GT(last, 15 + 2 * 30 - 10) << "the caption stopped following the count";
+}
+
+TEST_F(RemoverWindowTest, WindowCanBeMovedAndMinimisedWithTheMouseDuringTheRemovalButNotByPosts) {
+    InstallFirstRow();
+    sim::ScriptMessageBoxAnswer(IDYES);
+    ActAt(kWhileRemoving, [](HWND dialog) {
+        sim::PostElsewhere(dialog, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        sim::PostElsewhere(dialog, WM_NCLBUTTONDOWN, HTMINBUTTON, 0);
+        sim::PostElsewhere(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        sim::PressOnFrame(dialog, HTCAPTION);
+        sim::PressOnFrame(dialog, HTMINBUTTON);
+    });
+    Run({[](HWND dialog) {
+             Select(dialog, kFirstRowLine);
+             Press(dialog);
+         },
+         [](HWND dialog) {
+             EXPECT_TRUE(sim::WindowExists(dialog));
+             Close(dialog);
+         }});
+    const std::vector<sim::FrameAct> &acts = sim::FrameActs();
+    ASSERT_EQ(acts.size(), 2u) << "only the mouse's own presses act";
+    EXPECT_EQ(acts[0].hitTest, HTCAPTION);
+    EXPECT_EQ(acts[1].hitTest, HTMINBUTTON);
+    EXPECT_TRUE(sim::IsMinimised(sim::LastDialog()));
+    EXPECT_EQ(sim::MessageBoxes().size(), 2u);
+}
+
+TEST_F(RemoverWindowTest, HoldsItsNameWhileItRunsAndLetsItGoAfter) {
+    EXPECT_EQ(Run({Close}), 0);
+    const std::vector<std::string> made = sim::PathsGivenTo("CreateMutexA");
+    EXPECT_EQ(sim::CallSequence({"CreateMutexA", "CreateDialogParamA"}),
+              (std::vector<std::string>{"CreateMutexA \"LuVarenoDesinstalleur\" 0",
+                                        "CreateDialogParamA 101 0x0 0"}));
+    EXPECT_EQ(sim::OpenFileHandles(), 0);
+}
+
+TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOneForwardAndEnds) {
+    for (const auto &m : {kWhileRemoving, kAtResult}) {
+        SCOPED_TRACE(m);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        InstallFirstRow();
+        sim::ScriptMessageBoxAnswer(IDYES);
+        static int secondCode;
+        secondCode = -1;
+        ActAt(m, [](HWND dialog) {
+            // The person minimised it, then starts a second copy.
+            ShowWindow(dialog, SW_SHOWMINIMIZED);
+            ASSERT_TRUE(sim::IsMinimised(dialog));
+            char commandLine[] = "";
+            secondCode = WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine,
+                                 SW_SHOWNORMAL);
+        });
+        Run(RemoveFirstRowAndClose());
+        EXPECT_EQ(secondCode, 0);
+        EXPECT_EQ(sim::CountCalls("CreateDialogParamA"), 1);
+        EXPECT_EQ(sim::ForegroundWindow(), sim::LastDialog());
+        EXPECT_FALSE(sim::IsMinimised(sim::LastDialog())) << "restored";
+        ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+        EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(15));
+    }
+}
+
+TEST_F(RemoverWindowTest, WhatAnotherProgramPlantsUnderTheNameAtWorstStopsTheStart) {
+    struct {
+        const char *name;
+        bool asMutex;
+        const char *className; // of a window carrying the mark; null: none
+        bool minimised;
+        bool broughtForward;
+    } cases[] = {
+        {"a copy's mutex and window, minimised", true, "#32770", true, true},
+        {"a copy's mutex and window", true, "#32770", false, true},
+        {"a mutex alone", true, nullptr, false, false},
+        {"another kind of object", false, nullptr, false, false},
+        {"the mark on a window of another class", true, "Static", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        sim::HoldNameElsewhere(kRunningRemoverName, c.asMutex);
+        HWND unmarked = sim::MakeWindowElsewhere("#32770", 0, true);
+        HWND marked = nullptr;
+        if (c.className != nullptr) {
+            marked = sim::MakeWindowElsewhere(c.className, kRemoverMark, c.minimised);
+        }
+        char commandLine[] = "";
+        EXPECT_EQ(WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine,
+                          SW_SHOWNORMAL),
+                  0);
+        EXPECT_EQ(sim::CountCalls("CreateDialogParamA"), 0);
+        EXPECT_EQ(sim::ForegroundWindow(), c.broughtForward ? marked : nullptr);
+        EXPECT_TRUE(sim::IsMinimised(unmarked));
+        if (marked != nullptr) {
+            EXPECT_EQ(sim::IsMinimised(marked), c.minimised && !c.broughtForward);
+        }
+        EXPECT_EQ(sim::CountCalls("ShowWindow"), c.broughtForward && c.minimised ? 1 : 0);
+        EXPECT_EQ(sim::OpenFileHandles(), 0);
+    }
 }
 
 } // namespace

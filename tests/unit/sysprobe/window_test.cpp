@@ -41,24 +41,39 @@ TEST_F(ProbeWindowTest, ShowsTheFilledReportWithItsIconAndEndsWithZeroOnClose) {
                                   "UpdateWindow", "DestroyWindow", "PostQuitMessage 0"}));
 }
 
-TEST_F(ProbeWindowTest, EnterEscapeAndCommandsLeaveTheWindowOpen) {
-    static int step;
-    step = 0;
-    sim::OnEachMessage([](HWND dialog) {
-        if (step == 0) {
-            sim::PostKey(dialog, VK_RETURN);
-            sim::PostKey(dialog, VK_ESCAPE);
-            sim::PostCommand(dialog, IDOK);
-            sim::PostCommand(dialog, IDCANCEL);
-        }
-        if (step == 6) { // the six messages above have all been handled
-            EXPECT_TRUE(sim::WindowExists(dialog));
-            sim::PostClose(dialog);
-        }
-        ++step;
-    });
-    EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
-    EXPECT_EQ(sim::CountCalls("DestroyWindow"), 1);
+TEST_F(ProbeWindowTest, EscapeClosesTheWindowAsTheCloseBoxDoesAndEnterLeavesItOpen) {
+    struct {
+        const char *name;
+        void (*act)(HWND);
+        bool closes;
+    } cases[] = {
+        {"Escape", [](HWND d) { sim::PostKey(d, VK_ESCAPE); }, true},
+        {"IDCANCEL", [](HWND d) { sim::PostCommand(d, IDCANCEL); }, true},
+        {"Enter", [](HWND d) { sim::PostKey(d, VK_RETURN); }, false},
+        {"IDOK", [](HWND d) { sim::PostCommand(d, IDOK); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::Reset();
+        DefineProbeDialog();
+        static void (*act)(HWND);
+        static int step;
+        act = c.act;
+        step = 0;
+        // The key, then, once it has been handled, a check that the window is still there.
+        sim::OnIdle([](HWND dialog) {
+            if (step++ == 0) {
+                act(dialog);
+            } else {
+                sim::PostClose(dialog);
+            }
+        });
+        EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
+        EXPECT_EQ(step, c.closes ? 1 : 2);
+        EXPECT_EQ(sim::CallSequence({"DestroyWindow", "PostQuitMessage"}),
+                  (std::vector<std::string>{"DestroyWindow", "PostQuitMessage 0"}));
+        EXPECT_TRUE(sim::Faults().empty());
+    }
 }
 
 TEST_F(ProbeWindowTest, WithoutADialogReturnsZeroAndShowsNothing) {
@@ -77,14 +92,17 @@ TEST_F(ProbeWindowTest, AMissingIconIsSentAllTheSame) {
     EXPECT_EQ(sim::BigIcon(sim::LastDialog()), nullptr);
 }
 
-TEST_F(ProbeWindowTest, DialogProcedureHandlesOnlyItsThreeMessages) {
+TEST_F(ProbeWindowTest, DialogProcedureHandlesOnlyItsMessages) {
     struct {
         UINT message;
+        WPARAM wParam;
         INT_PTR result;
-    } cases[] = {{WM_COMMAND, FALSE}, {WM_KEYDOWN, FALSE}, {WM_SETTEXT, FALSE}, {WM_DESTROY, TRUE}};
+    } cases[] = {{WM_COMMAND, IDOK, FALSE},  {WM_COMMAND, IDCANCEL, TRUE},
+                 {WM_KEYDOWN, IDCANCEL, FALSE}, {WM_SETTEXT, IDCANCEL, FALSE},
+                 {WM_DESTROY, 0, TRUE}};
     for (auto c : cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EQ(ProbeDialogProc(nullptr, c.message, IDCANCEL, 0), c.result);
+        EXPECT_EQ(ProbeDialogProc(nullptr, c.message, c.wParam, 0), c.result);
     }
     EXPECT_EQ(sim::CountCalls("PostQuitMessage"), 1);
 }
