@@ -25,13 +25,26 @@ set(PROJECT_VERSION_FULL ${PROJECT_VERSION_TEXT}.0)
 
 # program: name; SOURCES: its own sources (the shared ones and the platform's are added);
 # LIBS: the system libraries it imports; DESCRIPTION and LEVEL: its manifest's
-# description (XML text) and requested execution level.
+# description (XML text) and requested execution level; REAL_VERSION: the manifest names the
+# systems from Vista to 11, so that the version query reports the real version there (the
+# probe shows it; the remover asks only for the family and whether it is NT 6.0 or later, which
+# every answer gives, and has no room for the list).
 function(add_windows_program program)
   # PARSE_ARGV keeps the semicolon of the description's character reference.
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "DESCRIPTION;LEVEL" "SOURCES;LIBS")
-  # The manifest is written without indentation or comments, which would cost the file
-  # room. Its supportedOS entries name Vista, 7, 8, 8.1 and 10/11, so that the version query
-  # reports the real version there.
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "REAL_VERSION" "DESCRIPTION;LEVEL" "SOURCES;LIBS")
+  # The manifest is written without indentation or comments, which would cost the file room.
+  set(MANIFEST_COMPATIBILITY "")
+  if(ARG_REAL_VERSION)
+    # Vista, 7, 8, 8.1, and 10 and 11.
+    string(CONCAT MANIFEST_COMPATIBILITY
+           "<compatibility xmlns=\"urn:schemas-microsoft-com:compatibility.v1\"><application>\n"
+           "<supportedOS Id=\"{e2011457-1546-43c5-a5fe-008deee3d3f0}\"/>\n"
+           "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>\n"
+           "<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>\n"
+           "<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>\n"
+           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>\n"
+           "</application></compatibility>\n")
+  endif()
   set(MANIFEST_NAME ${program})
   set(MANIFEST_DESCRIPTION "${ARG_DESCRIPTION}")
   set(MANIFEST_LEVEL ${ARG_LEVEL})
@@ -51,7 +64,7 @@ endfunction()
 
 # The probe only reads; the remover removes below Program Files and HKEY_LOCAL_MACHINE, which
 # an unelevated process cannot, and undeclared it would run virtualised and fail silently.
-add_windows_program(sysprobe SOURCES ${SYSPROBE_SOURCES} LIBS kernel32 user32 advapi32 winmm
+add_windows_program(sysprobe REAL_VERSION SOURCES ${SYSPROBE_SOURCES} LIBS kernel32 user32 advapi32 winmm
                     DESCRIPTION Testeur LEVEL asInvoker)
 add_windows_program(purger SOURCES ${PURGER_SOURCES} LIBS kernel32 user32 advapi32
                     DESCRIPTION "D&#233;sinstalleur" LEVEL requireAdministrator)

@@ -29,11 +29,11 @@ COMPANY = "Les Productions Lu Var\xe9no Inc."
 PROGRAMS = {
     "sysprobe": dict(template=templates.PROBE, level="asInvoker", description="Testeur",
                      dlls={"KERNEL32.dll", "USER32.dll", "ADVAPI32.dll", "WINMM.dll"},
-                     may_load_libraries=True),
+                     may_load_libraries=True, supported_os=SUPPORTED_OS),
     "purger": dict(template=templates.REMOVER, level="requireAdministrator",
                    description="D\xe9sinstalleur",
                    dlls={"KERNEL32.dll", "USER32.dll", "ADVAPI32.dll"},
-                   may_load_libraries=False),
+                   may_load_libraries=False, supported_os=set()),
 }
 
 ARGS = None
@@ -136,7 +136,8 @@ class ProgramFile(unittest.TestCase):
         self.assertEqual(level.get("level"), expected["level"])
         self.assertEqual(level.get("uiAccess"), "false")
         ids = {e.get("Id") for e in root.findall("c:compatibility/c:application/c:supportedOS", ns)}
-        self.assertEqual(ids, SUPPORTED_OS)
+        # Only the probe, which shows the version, asks for the real one.
+        self.assertEqual(ids, expected["supported_os"])
         dpi = root.find("v3:application/v3:windowsSettings/w:dpiAware", ns)
         self.assertEqual(dpi.text, "true")
         identity = root.find("v1:assemblyIdentity", ns)
