@@ -24,14 +24,13 @@ string(REGEX REPLACE ".*\"(.*)\".*" "\\1" PROJECT_VERSION_TEXT "${version_lines}
 set(PROJECT_VERSION_FULL ${PROJECT_VERSION_TEXT}.0)
 
 # program: name; SOURCES: its own sources (the shared ones and the platform's are added);
-# LIBS: the system libraries it imports; DESCRIPTION and LEVEL: its manifest's
-# description (XML text) and requested execution level; REAL_VERSION: the manifest names the
+# LIBS: the system libraries it imports; LEVEL: its manifest's requested execution level;
+# REAL_VERSION: the manifest names the
 # systems from Vista to 11, so that the version query reports the real version there (the
 # probe shows it; the remover asks only for the family and whether it is NT 6.0 or later, which
 # every answer gives, and has no room for the list).
 function(add_windows_program program)
-  # PARSE_ARGV keeps the semicolon of the description's character reference.
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "REAL_VERSION" "DESCRIPTION;LEVEL" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "REAL_VERSION" "LEVEL" "SOURCES;LIBS")
   # The manifest is written without indentation or comments, which would cost the file room.
   set(MANIFEST_COMPATIBILITY "")
   if(ARG_REAL_VERSION)
@@ -46,7 +45,6 @@ function(add_windows_program program)
            "</application></compatibility>\n")
   endif()
   set(MANIFEST_NAME ${program})
-  set(MANIFEST_DESCRIPTION "${ARG_DESCRIPTION}")
   set(MANIFEST_LEVEL ${ARG_LEVEL})
   configure_file(${CMAKE_SOURCE_DIR}/common/program.manifest.in
                  ${CMAKE_BINARY_DIR}/manifests/${program}.manifest @ONLY)
@@ -65,9 +63,9 @@ endfunction()
 # The probe only reads; the remover removes below Program Files and HKEY_LOCAL_MACHINE, which
 # an unelevated process cannot, and undeclared it would run virtualised and fail silently.
 add_windows_program(sysprobe REAL_VERSION SOURCES ${SYSPROBE_SOURCES} LIBS kernel32 user32 advapi32 winmm
-                    DESCRIPTION Testeur LEVEL asInvoker)
+                    LEVEL asInvoker)
 add_windows_program(purger SOURCES ${PURGER_SOURCES} LIBS kernel32 user32 advapi32
-                    DESCRIPTION "D&#233;sinstalleur" LEVEL requireAdministrator)
+                    LEVEL requireAdministrator)
 
 # GoogleTest from Debian's sources, built with this toolchain.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
