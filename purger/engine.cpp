@@ -50,7 +50,9 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
     // What the step cannot reach stays where a link or a folder that refused to be held hides it.
     int blocked = chain.ends[chain.blocked] - 1;
     CutBack(path, blocked);
-    StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
+    StayReason reason = IsLink(path)                        ? kLinkLeft
+                        : chain.blockedBy == kHeldElsewhere ? kInUse
+                                                            : kRemovalRefused;
     path[blocked] = '\\';
     NoteIfStillThere(path, reason);
 }
@@ -62,12 +64,13 @@ void RemoveShortcut(const char *shortcutName, int &count) {
         !AppendIfFits(path, length, kShortcutExtension)) {
         return;
     }
+    StayReason why;
     if (IsLink(path)) {
         NoteLeftInPlace(path, "", kLinkLeft);
-    } else if (ForceDeleteFile(path)) {
+    } else if (ForceDeleteFile(path, why)) {
         ++count;
     } else {
-        NoteIfStillThere(path, kRemovalRefused);
+        NoteIfStillThere(path, why);
     }
 }
 

@@ -3,6 +3,7 @@
 // links either), their attributes are all there is.
 #include "purger/folder_holds.h"
 
+#include "purger/forced_removal.h"
 #include "purger/links.h"
 
 namespace {
@@ -24,7 +25,7 @@ HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
         BY_HANDLE_FILE_INFORMATION information;
         if (opened == INVALID_HANDLE_VALUE) {
             bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-            result = missing ? kMissing : kRefused;
+            result = missing ? kMissing : WhyRefused(error) == kInUse ? kHeldElsewhere : kRefused;
         } else if (!GetFileInformationByHandle(opened, &information) ||
                    (information.dwFileAttributes &
                     (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
@@ -69,8 +70,9 @@ void HoldChain(char *path, int from, int length, FolderChain &chain) {
             HoldResult result = HoldFolder(path, i + 1, &chain.holds[level]);
             if (result == kHeld) {
                 ++chain.held;
-            } else if (result == kRefused) {
+            } else if (result != kMissing) {
                 chain.blocked = level;
+                chain.blockedBy = result;
             }
         }
     }

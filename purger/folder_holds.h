@@ -6,8 +6,8 @@
 
 // The folder whose path, with its trailing backslash, fills length bytes, opened so that
 // nobody can rename, replace or remove it while the handle lives. The path is the same again
-// on return.
-enum HoldResult { kHeld, kMissing, kRefused };
+// on return. A folder that another program holds open without sharing is held elsewhere.
+enum HoldResult { kHeld, kMissing, kRefused, kHeldElsewhere };
 HoldResult HoldFolder(char *path, int length, HANDLE *hold);
 void ReleaseFolder(HANDLE &hold);
 
@@ -18,8 +18,9 @@ void ReleaseFolder(HANDLE &hold);
 const int kMaxLevels = MAX_PATH / 2;
 struct FolderChain {
     int levels;
-    int held;    // levels held, from the outermost
-    int blocked; // the first level that cannot be held, or levels
+    int held;             // levels held, from the outermost
+    int blocked;          // the first level that cannot be held, or levels
+    HoldResult blockedBy; // what the blocked level answered, when there is one
     int ends[kMaxLevels];
     HANDLE holds[kMaxLevels];
 };

@@ -15,44 +15,61 @@ bool IsGone(const char *path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+StayReason WhyRefused(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? kInUse
+                                                                             : kRemovalRefused;
+}
+
 namespace {
 
-bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
+// One try; a removal reported done while the entry is still there means that another handle
+// holds it. A failed try leaves its error as the last error.
+StayReason TryRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
     if (remove(path)) {
-        return IsGone(path);
+        return IsGone(path) ? kNothingStayed : kInUse;
     }
+    return WhyRefused(GetLastError());
+}
+
+bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), StayReason &why) {
+    why = TryRemove(path, remove);
     // Clearing the attributes helps only where they refused the removal (read-only): an entry
     // in use or a folder that is not empty keeps them untouched, since some systems cannot put
     // every attribute of a folder back.
-    if (GetLastError() != ERROR_ACCESS_DENIED) {
-        return false;
+    if (why != kRemovalRefused || GetLastError() != ERROR_ACCESS_DENIED) {
+        return why == kNothingStayed;
     }
     DWORD attributes = GetFileAttributesA(path);
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    bool removed = remove(path) && IsGone(path);
+    why = TryRemove(path, remove);
     // What stays, even after a removal reported done, keeps its hidden, system and read-only
     // bits.
-    if (!removed && attributes != INVALID_FILE_ATTRIBUTES) {
+    if (why != kNothingStayed && attributes != INVALID_FILE_ATTRIBUTES) {
         SetFileAttributesA(path, attributes);
     }
-    return removed;
+    return why == kNothingStayed;
 }
 
 } // namespace
 
-bool ForceDeleteFile(const char *path) {
-    return ForceRemove(path, DeleteFileA);
+bool ForceDeleteFile(const char *path, StayReason &why) {
+    return ForceRemove(path, DeleteFileA, why);
 }
 
-bool ForceRemoveFolder(const char *path) {
+bool ForceRemoveFolder(const char *path, StayReason &why) {
     // Some systems remove a link's empty target instead of the link: a folder that has become
     // a link since it was checked is left alone. Asked without the trailing backslash, so that
     // a link answers for itself.
     char folder[MAX_PATH];
     int length = lstrlenA(path);
+    why = kPathTooLong;
     if (length == 0 || length > kMaxPathLength) {
         return false;
     }
     CopyWithoutTrailingBackslash(folder, path);
-    return !IsLink(folder) && ForceRemove(path, RemoveDirectoryA);
+    if (IsLink(folder)) {
+        why = kLinkLeft;
+        return false;
+    }
+    return ForceRemove(path, RemoveDirectoryA, why);
 }

@@ -20,6 +20,14 @@ class WhatStayedTest : public PurgerTest {
     }
 };
 
+// A folder opened as another program may open it, sharing nothing.
+HANDLE HoldWithoutSharing(const std::string &folder) {
+    HANDLE held = CreateFileA(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE) << folder;
+    return held;
+}
+
 // A base of the given length, a real folder whose name pads it out.
 std::string BaseOfLength(int length) {
     return "C:\\" + std::string(static_cast<size_t>(length - 4), 'B') + "\\";
@@ -32,26 +40,38 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
     const std::string deepFolder = BaseOfLength(100) + kAccented + kBeginner + "\\";
     const std::string longName = std::string(70, 'a') + std::string(70, 'z');
     const std::string longPath = deepFolder + longName;
+    HANDLE held;
     struct {
         const char *name;
         std::function<void()> plant;
         StayReason reason;
         std::string path;
     } cases[] = {
-        {"file in use", [&] { sim::RefuseDeletion(folder + "orbe.exe"); }, kRemovalRefused,
+        {"file in use", [&] { sim::RefuseDeletion(folder + "orbe.exe"); }, kInUse,
          folder + "orbe.exe"},
+        // Another handle keeps it.
         {"file reported removed that stays",
-         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kRemovalRefused,
+         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kInUse,
          folder + "Cours\\lecon2.dat"},
+        {"read-only file that stays read-only",
+         [&] {
+             sim::SetAttributes(folder + "orbe.hlp", FILE_ATTRIBUTE_READONLY);
+             sim::FailCall("SetFileAttributesA", folder + "orbe.hlp", ERROR_ACCESS_DENIED);
+         },
+         kRemovalRefused, folder + "orbe.hlp"},
         // Taken for a folder that refuses to be opened.
         {"entry that refuses access", [&] { sim::MakeAttributesUnreadable(folder + "orbe.hlp"); },
          kRemovalRefused, folder + "orbe.hlp"},
         {"subfolder reported removed that stays",
-         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours"); }, kRemovalRefused,
-         folder + "Cours"},
+         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours"); }, kInUse, folder + "Cours"},
+        {"subfolder that another program holds without sharing",
+         [&] { held = HoldWithoutSharing(folder + "Cours"); }, kInUse, folder + "Cours"},
         {"install folder reported removed that stays",
-         [&] { sim::ReportRemovalWithoutRemoving(folder.substr(0, folder.size() - 1)); },
-         kRemovalRefused, folder.substr(0, folder.size() - 1)},
+         [&] { sim::ReportRemovalWithoutRemoving(folder.substr(0, folder.size() - 1)); }, kInUse,
+         folder.substr(0, folder.size() - 1)},
+        {"install folder that another program holds without sharing",
+         [&] { held = HoldWithoutSharing(folder.substr(0, folder.size() - 1)); }, kInUse,
+         folder.substr(0, folder.size() - 1)},
         {"name that is a device", [&] { sim::MakeFile(folder + "aux.txt"); }, kNameNotUsable,
          folder + "aux.txt"},
         {"link inside",
@@ -74,8 +94,7 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
              sim::MakeLink(ShortcutPath(0), kOutside + "precieux.txt");
          },
          kLinkLeft, ShortcutPath(0)},
-        {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kRemovalRefused,
-         ShortcutPath(0)},
+        {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kInUse, ShortcutPath(0)},
         // A title key stays with what had to stay in it, or when it is refused.
         {"title key holding a link",
          [&] {
@@ -83,14 +102,14 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
              sim::MakeRegLink(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1\\Lien",
                               HKEY_CURRENT_USER, "Software\\Precieux");
          },
-         kRemovalRefused, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1"},
+         kKeyLeft, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1"},
         {"uninstall key refused",
          [&] {
              sim::FailCall("RegDeleteKeyA",
                            sim::KeyName(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno1"),
                            ERROR_ACCESS_DENIED);
          },
-         kRemovalRefused, "HKEY_LOCAL_MACHINE\\" + kUninstallKey + "LuVareno1"},
+         kKeyLeft, "HKEY_LOCAL_MACHINE\\" + kUninstallKey + "LuVareno1"},
         {"entry whose path would not fit",
          [&] {
              SetProgramFilesValue(BaseOfLength(100));
@@ -108,10 +127,14 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
         SCOPED_TRACE(c.name);
         FreshMachine();
         InstallFirstRow();
+        held = INVALID_HANDLE_VALUE;
         c.plant();
         WhatStayed stayed = Remove(0);
         EXPECT_EQ(stayed.reason, c.reason);
         EXPECT_EQ(std::string(stayed.path), c.path);
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        }
     }
 }
 
@@ -210,7 +233,7 @@ TEST(CopyShortened, KeepsTheStartAndTheEndAroundAnEllipsis) {
     };
     for (const auto &c : cases) {
         char shown[MAX_PATH];
-        CopyShortened(shown, c.limit, c.head, c.tail);
+        CopyShortened(shown, c.limit, (std::string(c.head) + c.tail).c_str(), false);
         EXPECT_EQ(std::string(shown), c.shown) << c.head << c.tail << " in " << c.limit;
     }
 }
