@@ -22,26 +22,25 @@ StayReason WhyRefused(DWORD error) {
 
 namespace {
 
-// One try; a removal reported done while the entry is still there means that another handle
-// holds it. A failed try leaves its error as the last error.
-StayReason TryRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR)) {
-    if (remove(path)) {
-        return IsGone(path) ? kNothingStayed : kInUse;
-    }
-    return WhyRefused(GetLastError());
-}
-
 bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), StayReason &why) {
-    why = TryRemove(path, remove);
-    // Clearing the attributes helps only where they refused the removal (read-only): an entry
-    // in use or a folder that is not empty keeps them untouched, since some systems cannot put
-    // every attribute of a folder back.
-    if (why != kRemovalRefused || GetLastError() != ERROR_ACCESS_DENIED) {
-        return why == kNothingStayed;
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    for (int tries = 0;; ++tries) {
+        // A removal reported done while the entry is still there: another handle holds it.
+        if (remove(path)) {
+            why = IsGone(path) ? kNothingStayed : kInUse;
+            break;
+        }
+        DWORD error = GetLastError();
+        why = WhyRefused(error);
+        // Clearing the attributes helps only where they refused the removal (read-only): an
+        // entry in use or a folder that is not empty keeps them untouched, since some systems
+        // cannot put every attribute of a folder back.
+        if (tries != 0 || error != ERROR_ACCESS_DENIED) {
+            break;
+        }
+        attributes = GetFileAttributesA(path);
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     }
-    DWORD attributes = GetFileAttributesA(path);
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    why = TryRemove(path, remove);
     // What stays, even after a removal reported done, keeps its hidden, system and read-only
     // bits.
     if (why != kNothingStayed && attributes != INVALID_FILE_ATTRIBUTES) {
@@ -62,13 +61,13 @@ bool ForceRemoveFolder(const char *path, StayReason &why) {
     // a link answers for itself.
     char folder[MAX_PATH];
     int length = lstrlenA(path);
-    why = kPathTooLong;
+    // Only a link is refused here: callers build no path longer than a path may be.
+    why = kLinkLeft;
     if (length == 0 || length > kMaxPathLength) {
         return false;
     }
     CopyWithoutTrailingBackslash(folder, path);
     if (IsLink(folder)) {
-        why = kLinkLeft;
         return false;
     }
     return ForceRemove(path, RemoveDirectoryA, why);

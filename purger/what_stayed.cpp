@@ -11,42 +11,49 @@ namespace {
 const char kEllipsis[] = "...";
 const int kEllipsisLength = 3;
 
-// The result text, and for each reason what the user can do about the entry shown.
-#define COUNT_LINE "%d composant(s) d\xE9sinstall\xE9(s)."
-const char kCountLine[] = COUNT_LINE;
-const char kCountAndStayed[] = COUNT_LINE "\n\nIl reste notamment\xA0:\n%s\n\n%s";
+// The result text, and for each reason what the user can do about the entry shown: literals
+// rather than arrays, which the compiler would align on 32 bytes.
+constexpr const char *kCountLine = "%d composant(s) d\xE9sinstall\xE9(s).";
+constexpr const char *kStayed = "\n\nIl reste notamment\xA0:\n%s\n\n%s";
+constexpr const char *kInTheExplorer =
+    "Nom ou chemin inutilisable\xA0: supprimez-le \xE0 la main dans l'Explorateur.";
 constexpr const char *kWhatToDo[] = {
-    "",
     // kInUse
     "Fermez les programmes qui l'utilisent, puis recommencez.",
     // kRemovalRefused
     "Acc\xE8s refus\xE9\xA0: d\xE9sinstallez en administrateur ou supprimez-le \xE0 la main.",
     // kNameNotUsable
-    "Nom inutilisable\xA0: supprimez-le \xE0 la main dans l'Explorateur.",
+    kInTheExplorer,
     // kLinkLeft
     "Les liens ne sont ni suivis ni supprim\xE9s\xA0: s'il vient de ce cours, supprimez-le \xE0 la "
     "main.",
     // kPathTooLong
-    "Chemin trop long\xA0: supprimez-le \xE0 la main dans l'Explorateur.",
+    kInTheExplorer,
     // kKeyLeft
     "Supprimez cette cl\xE9 avec l'\xC9"
     "diteur du Registre.",
 };
-static_assert(sizeof kWhatToDo / sizeof kWhatToDo[0] == kKeyLeft + 1, "a text for each reason");
+static_assert(sizeof kWhatToDo / sizeof kWhatToDo[0] == kKeyLeft - kNothingStayed,
+              "a text for each reason");
 
+constexpr int Length(const char *text) {
+    int length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
 constexpr int LongestWhatToDo() {
     int longest = 0;
     for (const char *text : kWhatToDo) {
-        int length = 0;
-        while (text[length] != '\0') {
-            ++length;
-        }
-        longest = length > longest ? length : longest;
+        longest = Length(text) > longest ? Length(text) : longest;
     }
     return longest;
 }
 const int kLongestCount = 11; // -2147483648 in place of %d
-static_assert(sizeof kCountAndStayed - 6 + kLongestCount + kShownPathLength + LongestWhatToDo() <
+// Each "%s" and "%d" gives way to its text.
+static_assert(Length(kCountLine) - 2 + kLongestCount + Length(kStayed) - 4 + kShownPathLength +
+                      LongestWhatToDo() <
                   kResultLength,
               "the result text fits its buffer");
 
@@ -101,12 +108,22 @@ void CopyShortened(char *destination, int limit, const char *text, bool atFolder
         front = 0;
         for (int i = 0, next; i < length; i = next) {
             next = static_cast<int>(CharNextA(text + i) - text);
-            bool backslash = text[i] == '\\';
-            // A backslash that opens a path ("\\\\server") ends no folder.
-            if (atFolders ? backslash && front == 0 && i > 1 : next <= room / 2) {
+            if (atFolders) {
+                // A backslash that opens a path ("\\\\server") ends no folder.
+                if (text[i] != '\\' || (front == 0 && i <= 1)) {
+                    continue;
+                }
+                if (front == 0) {
+                    front = next;
+                    continue;
+                }
+            } else if (next <= room / 2) {
                 front = next;
-            } else if ((backslash || !atFolders) && back == length && length - i <= room - front) {
+                continue;
+            }
+            if (length - i <= room - front) {
                 back = i;
+                break;
             }
         }
         if (atFolders && back == length) {
@@ -127,8 +144,10 @@ void CopyShortened(char *destination, int limit, const char *text, bool atFolder
 }
 
 void WriteResult(char *text, int count, const WhatStayed &stayed) {
-    char shown[kShownPathLength + 1];
-    CopyShortened(shown, kShownPathLength, stayed.path, true);
-    wsprintfA(text, stayed.reason == kNothingStayed ? kCountLine : kCountAndStayed, count, shown,
-              kWhatToDo[stayed.reason]);
+    int length = wsprintfA(text, kCountLine, count);
+    if (stayed.reason != kNothingStayed) {
+        char shown[kShownPathLength + 1];
+        CopyShortened(shown, kShownPathLength, stayed.path, true);
+        wsprintfA(text + length, kStayed, shown, kWhatToDo[stayed.reason - kInUse]);
+    }
 }

@@ -45,5 +45,5 @@ void CopyShortened(char *destination, int limit, const char *text, bool atFolder
 // of the title stayed, its path shortened to kShownPathLength at folders and what to do about
 // it.
 const int kShownPathLength = 72;
-const int kResultLength = 320;
+const int kResultLength = MAX_PATH;
 void WriteResult(char *text, int count, const WhatStayed &stayed);

@@ -399,10 +399,8 @@ const char kAsAnAdministrator[] =
     "Acc\xE8s refus\xE9\xA0: d\xE9sinstallez en administrateur ou supprimez-le \xE0 la main.";
 const char kLinksAreLeft[] = "Les liens ne sont ni suivis ni supprim\xE9s\xA0: s'il vient de ce "
                              "cours, supprimez-le \xE0 la main.";
-const char kNameInTheExplorer[] =
-    "Nom inutilisable\xA0: supprimez-le \xE0 la main dans l'Explorateur.";
-const char kPathInTheExplorer[] =
-    "Chemin trop long\xA0: supprimez-le \xE0 la main dans l'Explorateur.";
+const char kInTheExplorer[] =
+    "Nom ou chemin inutilisable\xA0: supprimez-le \xE0 la main dans l'Explorateur.";
 const char kWithTheRegistryEditor[] = "Supprimez cette cl\xE9 avec l'\xC9"
                                       "diteur du Registre.";
 
@@ -443,7 +441,7 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
              InstallFirstRow();
              sim::MakeFile(folder + "con.txt");
          },
-         13, folder + "con.txt", kNameInTheExplorer},
+         13, folder + "con.txt", kInTheExplorer},
         {"link left in place",
          [&] {
              InstallFirstRow();
@@ -466,7 +464,7 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
              InstallFirstRow();
              sim::MakeFile(folder + std::string(240, 'x'));
          },
-         13, folder.substr(0, 34) + "..." + std::string(35, 'x'), kPathInTheExplorer},
+         13, folder.substr(0, 34) + "..." + std::string(35, 'x'), kInTheExplorer},
         // Whole folders go from the middle of a path too long for the box.
         {"path too long for the box",
          [&] {
