@@ -238,4 +238,75 @@ TEST(CopyShortened, KeepsTheStartAndTheEndAroundAnEllipsis) {
     }
 }
 
+TEST(CopyShortened, AtFoldersLeavesOutWholeFoldersFromTheMiddle) {
+    const std::string menu = "C:\\users\\l\xE9"
+                             "a\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\"
+                             "Programs\\Lu Var\xE9no\\Orbe D\xE9"
+                             "butant\\Cours.lnk";
+    const std::string atLimit = "C:\\" + std::string(59, 'f') + "\\Cours.lnk"; // 72
+    const std::string longName = "C:\\Cours\\" + std::string(70, 'n') + ".txt";
+    const std::string noBackslash = std::string(40, 'a') + std::string(40, 'z');
+    struct {
+        const char *name;
+        std::string text;
+        int limit;
+        std::string shown;
+    } cases[] = {
+        {"the drive and the last components that fit", menu, 72,
+         "C:\\...\\Windows\\Start Menu\\Programs\\Lu Var\xE9no\\Orbe D\xE9"
+         "butant\\Cours.lnk"},
+        {"the entry's own name whole", menu, 16, "C:\\...\\Cours.lnk"},
+        {"a path exactly at the limit", atLimit, 72, atLimit},
+        {"a path one past it", atLimit + "x", 72, "C:\\...\\Cours.lnkx"},
+        {"a hive", "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1", 40,
+         "HKEY_CURRENT_USER\\...\\LuVareno1"},
+        {"a network share's server", "\\\\serveur\\partage\\Lu Var\xE9no\\Cours.lnk", 25,
+         "\\\\serveur\\...\\Cours.lnk"},
+        // Where not even the last name fits, the path keeps its start and its end.
+        {"a last name too long", longName, 30,
+         longName.substr(0, 13) + "..." + std::string(10, 'n') + ".txt"},
+        {"no backslash to cut at", noBackslash, 20,
+         std::string(8, 'a') + "..." + std::string(9, 'z')},
+        {"no folder after the drive", "C:\\" + noBackslash, 20,
+         "C:\\aaaaa..." + std::string(9, 'z')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char shown[MAX_PATH];
+        CopyShortened(shown, c.limit, c.text.c_str(), true);
+        EXPECT_EQ(std::string(shown), c.shown);
+        EXPECT_LE(std::string(shown).size(), static_cast<size_t>(c.limit));
+    }
+}
+
+// Under a double-byte code page a cut never parts a lead byte from its trail byte, and a trail
+// byte that is a backslash ends no folder.
+using CodePageTest = SimTest;
+
+TEST_F(CodePageTest, ShorteningNeverPartsADoubleByteCharacter) {
+    sim::SetAnsiCodePage(932);
+    const std::string kanji = "\x93\xFA\x96\x7B\x8C\xEA\x93\xFA\x96\x7B"; // five characters
+    const std::string table = "\x95\\";                                   // its trail is "\"
+    struct {
+        const char *name;
+        std::string text;
+        int limit;
+        bool atFolders;
+        std::string shown;
+    } cases[] = {
+        {"a lead byte at the front's cut", kanji, 9, false, "\x93\xFA...\x93\xFA\x96\x7B"},
+        {"a lead byte at the back's cut", "a" + kanji, 9, false, "a\x93\xFA...\x96\x7B"},
+        {"a trail byte that is a backslash", "C:\\" + std::string(20, 'x') + table + "yyyy\\f.txt",
+         20, true, "C:\\...\\f.txt"},
+        {"a long name of double-byte characters", "C:\\D\\" + kanji + kanji, 12, true,
+         "C:\\D...\x93\xFA\x96\x7B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char shown[MAX_PATH];
+        CopyShortened(shown, c.limit, c.text.c_str(), c.atFolders);
+        EXPECT_EQ(std::string(shown), c.shown);
+    }
+}
+
 } // namespace
