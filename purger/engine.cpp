@@ -48,13 +48,7 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
         return;
     }
     // What the step cannot reach stays where a link or a folder that refused to be held hides it.
-    int blocked = chain.ends[chain.blocked] - 1;
-    CutBack(path, blocked);
-    StayReason reason = IsLink(path)                        ? kLinkLeft
-                        : chain.blockedBy == kHeldElsewhere ? kInUse
-                                                            : kRemovalRefused;
-    path[blocked] = '\\';
-    NoteIfStillThere(path, reason);
+    NoteIfStillThere(path, WhyNotHeld(chain.blockedBy));
 }
 
 void RemoveShortcut(const char *shortcutName, int &count) {

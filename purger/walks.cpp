@@ -51,7 +51,7 @@ void DeleteTree(char *buffer, int length, int &count) {
         }
         // The folder test on the attributes just read: those that cannot be read count as a
         // folder's, whose search then finds nothing.
-        StayReason why = kRemovalRefused;
+        StayReason why;
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             if (ForceDeleteFile(buffer, why)) {
                 ++count;
@@ -65,10 +65,9 @@ void DeleteTree(char *buffer, int length, int &count) {
             entryLength += AppendText(buffer + entryLength, kBackslash);
             HANDLE hold;
             HoldResult result = HoldFolder(buffer, entryLength, &hold);
+            why = WhyNotHeld(result);
             if (result == kHeld) {
                 DeleteTree(buffer, entryLength, count);
-            } else if (result == kHeldElsewhere) {
-                why = kInUse;
             }
             Pause();
             ReleaseFolder(hold);
