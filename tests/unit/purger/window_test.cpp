@@ -487,6 +487,7 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
             expected += "\n\nIl reste notamment\xA0:\n" + c.shown + "\n\n" + c.whatToDo;
         }
         ExpectBox(1, expected, "Confirmation", 0x30);
+        EXPECT_LT(expected.size(), static_cast<size_t>(kResultLength));
     }
 }
 
