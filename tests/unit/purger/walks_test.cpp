@@ -27,6 +27,8 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedI
     const std::string normal = "C:\\T\\normal.txt", readOnly = "C:\\T\\lecture.txt";
     const std::string refused = "C:\\T\\ouvert.txt", hidden = "C:\\T\\cache.txt";
     const std::string pretended = "C:\\T\\immuable.txt";
+    // Refused whatever its attributes, and locked by another program.
+    const std::string denied = "C:\\T\\protege.txt", locked = "C:\\T\\verrou.txt";
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
     sim::MakeFile(normal);
     sim::MakeFile(readOnly, FILE_ATTRIBUTE_READONLY);
@@ -36,6 +38,10 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedI
     sim::RefuseDeletion(hidden);
     sim::MakeFile(pretended, kept);
     sim::ReportRemovalWithoutRemoving(pretended);
+    sim::MakeFile(denied);
+    sim::FailCall("DeleteFileA", denied, ERROR_ACCESS_DENIED);
+    sim::MakeFile(locked);
+    sim::FailCall("DeleteFileA", locked, ERROR_LOCK_VIOLATION);
     struct {
         std::string path;
         bool deleted;
@@ -47,6 +53,8 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedI
                  {refused, false, kInUse, 1, nullptr},
                  {hidden, false, kInUse, 1, nullptr},
                  {pretended, false, kInUse, 2, "0x23"},
+                 {denied, false, kRemovalRefused, 2, "0x20"},
+                 {locked, false, kInUse, 1, nullptr},
                  {"C:\\T\\absent", false, kRemovalRefused, 1, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
@@ -54,8 +62,7 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedI
         StayReason why = kKeyLeft;
         EXPECT_EQ(ForceDeleteFile(c.path.c_str(), why), c.deleted);
         EXPECT_EQ(why, c.why);
-        EXPECT_EQ(sim::Exists(c.path),
-                  c.path == refused || c.path == hidden || c.path == pretended);
+        EXPECT_EQ(sim::Exists(c.path), !c.deleted && c.path != "C:\\T\\absent");
         std::vector<std::string> expected{"DeleteFileA \"" + c.path + "\""};
         if (c.tries == 2) {
             expected.push_back("SetFileAttributesA \"" + c.path + "\" 0x80");
