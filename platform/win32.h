@@ -121,6 +121,7 @@ typedef struct _FILETIME {
 #define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_BAD_LENGTH 24L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_LOCK_VIOLATION 33L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_NAME 123L
@@ -239,6 +240,8 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD 
 int WINAPI lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2);
 int lstrlenA(LPCSTR lpString);
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
+LPSTR WINAPI CharNextA(LPCSTR lpsz);
+LPSTR WINAPI CharNextExA(WORD CodePage, LPCSTR lpCurrentChar, DWORD dwFlags);
 
 // ---- Heap ----
 #define HEAP_ZERO_MEMORY 0x00000008

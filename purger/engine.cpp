@@ -48,11 +48,7 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
         return;
     }
     // What the step cannot reach stays where a link or a folder that refused to be held hides it.
-    int blocked = chain.ends[chain.blocked] - 1;
-    CutBack(path, blocked);
-    StayReason reason = IsLink(path) ? kLinkLeft : kRemovalRefused;
-    path[blocked] = '\\';
-    NoteIfStillThere(path, reason);
+    NoteIfStillThere(path, WhyNotHeld(chain.blockedBy));
 }
 
 // A step and then its twin, the same below the base's twin.
@@ -68,12 +64,13 @@ void RemoveShortcut(BaseFolder base, const char *shortcutName, int &count) {
         !AppendIfFits(path, length, kShortcutExtension)) {
         return;
     }
+    StayReason why;
     if (IsLink(path)) {
         NoteLeftInPlace(path, "", kLinkLeft);
-    } else if (ForceDeleteFile(path)) {
+    } else if (ForceDeleteFile(path, why)) {
         ++count;
     } else {
-        NoteIfStillThere(path, kRemovalRefused);
+        NoteIfStillThere(path, why);
     }
 }
 

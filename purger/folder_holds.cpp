@@ -3,6 +3,7 @@
 // links either), their attributes are all there is.
 #include "purger/folder_holds.h"
 
+#include "purger/forced_removal.h"
 #include "purger/links.h"
 
 namespace {
@@ -22,16 +23,19 @@ HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
                                     kHoldFlags, nullptr);
         DWORD error = GetLastError();
         BY_HANDLE_FILE_INFORMATION information;
+        information.dwFileAttributes = 0; // what a failed query leaves
         if (opened == INVALID_HANDLE_VALUE) {
             bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-            result = missing ? kMissing : kRefused;
+            result = missing ? kMissing : WhyRefused(error) == kInUse ? kHeldElsewhere : kRefused;
         } else if (!GetFileInformationByHandle(opened, &information) ||
                    (information.dwFileAttributes &
                     (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
                        FILE_ATTRIBUTE_DIRECTORY) {
             // Opened as itself, a link shows its own attributes: only a plain folder is held.
             CloseHandle(opened);
-            result = kRefused;
+            result = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+                         ? kLinkInPlace
+                         : kRefused;
         } else {
             *hold = opened;
         }
@@ -41,10 +45,14 @@ HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
     // Asked without the backslash, so that a link answers for itself and not for its target.
     if (result == kHeld && IsLink(path)) {
         ReleaseFolder(*hold);
-        result = kRefused;
+        result = kLinkInPlace;
     }
     path[length - 1] = '\\';
     return result;
+}
+
+StayReason WhyNotHeld(HoldResult result) {
+    return result == kLinkInPlace ? kLinkLeft : result == kHeldElsewhere ? kInUse : kRemovalRefused;
 }
 
 void ReleaseFolder(HANDLE &hold) {
@@ -69,8 +77,9 @@ void HoldChain(char *path, int from, int length, FolderChain &chain) {
             HoldResult result = HoldFolder(path, i + 1, &chain.holds[level]);
             if (result == kHeld) {
                 ++chain.held;
-            } else if (result == kRefused) {
+            } else if (result != kMissing) {
                 chain.blocked = level;
+                chain.blockedBy = result;
             }
         }
     }

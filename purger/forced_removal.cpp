@@ -15,6 +15,11 @@ bool IsGone(const char *path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+StayReason WhyRefused(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? kInUse
+                                                                             : kRemovalRefused;
+}
+
 namespace {
 
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -36,43 +41,54 @@ bool HasOtherNames(const char *path) {
     return others;
 }
 
-bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file) {
-    if (remove(path)) {
-        return IsGone(path);
+bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file, StayReason &why) {
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    for (int tries = 0;; ++tries) {
+        // A removal reported done while the entry is still there: another handle holds it.
+        if (remove(path)) {
+            why = IsGone(path) ? kNothingStayed : kInUse;
+            break;
+        }
+        DWORD error = GetLastError();
+        why = WhyRefused(error);
+        // Clearing the attributes helps only where they refused the removal (read-only): an
+        // entry in use or a folder that is not empty keeps them untouched, since some systems
+        // cannot put every attribute of a folder back. Nor are they cleared for a file with
+        // other names, whose attributes are theirs too: it stays, refused.
+        if (tries != 0 || error != ERROR_ACCESS_DENIED || (file && HasOtherNames(path))) {
+            break;
+        }
+        attributes = GetFileAttributesA(path);
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     }
-    // Clearing the attributes helps only where they refused the removal (read-only): an entry
-    // in use or a folder that is not empty keeps them untouched, since some systems cannot put
-    // every attribute of a folder back. Nor are they cleared for a file with other names,
-    // whose attributes are theirs too: it stays.
-    if (GetLastError() != ERROR_ACCESS_DENIED || (file && HasOtherNames(path))) {
-        return false;
-    }
-    DWORD attributes = GetFileAttributesA(path);
-    SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
-    bool removed = remove(path) && IsGone(path);
     // What stays, even after a removal reported done, keeps its hidden, system and read-only
     // bits.
-    if (!removed && attributes != INVALID_FILE_ATTRIBUTES) {
+    if (why != kNothingStayed && attributes != INVALID_FILE_ATTRIBUTES) {
         SetFileAttributesA(path, attributes);
     }
-    return removed;
+    return why == kNothingStayed;
 }
 
 } // namespace
 
-bool ForceDeleteFile(const char *path) {
-    return ForceRemove(path, DeleteFileA, true);
+bool ForceDeleteFile(const char *path, StayReason &why) {
+    return ForceRemove(path, DeleteFileA, true, why);
 }
 
-bool ForceRemoveFolder(const char *path) {
+bool ForceRemoveFolder(const char *path, StayReason &why) {
     // Some systems remove a link's empty target instead of the link: a folder that has become
     // a link since it was checked is left alone. Asked without the trailing backslash, so that
     // a link answers for itself.
     char folder[MAX_PATH];
     int length = lstrlenA(path);
+    // Only a link is refused here: callers build no path longer than a path may be.
+    why = kLinkLeft;
     if (length == 0 || length > kMaxPathLength) {
         return false;
     }
     CopyWithoutTrailingBackslash(folder, path);
-    return !IsLink(folder) && ForceRemove(path, RemoveDirectoryA, false);
+    if (IsLink(folder)) {
+        return false;
+    }
+    return ForceRemove(path, RemoveDirectoryA, false, why);
 }

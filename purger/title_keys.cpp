@@ -93,6 +93,6 @@ void DeleteTitleKey(HKEY hive, const char *parent, const char *name, int &count)
         ++count;
     } else {
         NoteLeftInPlace(hive == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\",
-                        path, kRemovalRefused);
+                        path, kKeyLeft);
     }
 }

@@ -54,11 +54,12 @@ void DeleteTree(char *buffer, int length, int &count) {
         }
         // The folder test on the attributes just read: those that cannot be read count as a
         // folder's, whose search then finds nothing.
+        StayReason why;
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            if (ForceDeleteFile(buffer)) {
+            if (ForceDeleteFile(buffer, why)) {
                 ++count;
             } else {
-                NoteIfStillThere(buffer, kRemovalRefused);
+                NoteIfStillThere(buffer, why);
             }
         } else if (entryLength + 1 + lstrlenA(kSearchPattern) > kMaxPathLength) {
             // A folder whose entries' paths could not be built is left whole.
@@ -66,16 +67,17 @@ void DeleteTree(char *buffer, int length, int &count) {
         } else {
             entryLength += AppendText(buffer + entryLength, kBackslash);
             HANDLE hold;
-            bool held = HoldFolder(buffer, entryLength, &hold) == kHeld;
-            if (held) {
+            HoldResult result = HoldFolder(buffer, entryLength, &hold);
+            why = WhyNotHeld(result);
+            if (result == kHeld) {
                 DeleteTree(buffer, entryLength, count);
             }
             Pause(count);
             ReleaseFolder(hold);
-            if (held && ForceRemoveFolder(buffer)) {
+            if (result == kHeld && ForceRemoveFolder(buffer, why)) {
                 ++count;
             } else {
-                NoteIfStillThere(buffer, kRemovalRefused);
+                NoteIfStillThere(buffer, why);
             }
         }
         CutBack(buffer, length);
@@ -108,11 +110,12 @@ void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &co
     for (int level = chain.levels - 1; level >= 0; --level) {
         CutBack(path, chain.ends[level]);
         ReleaseFolder(chain.holds[level]);
-        if (level < chain.blocked && ForceRemoveFolder(path)) {
+        StayReason why = kRemovalRefused;
+        if (level < chain.blocked && ForceRemoveFolder(path, why)) {
             ++count;
         } else if (level == chain.levels - 1) {
             // Only the step's own folder is the title's: a parent may hold another title.
-            NoteIfStillThere(path, kRemovalRefused);
+            NoteIfStillThere(path, why);
         }
         Pause(count);
     }

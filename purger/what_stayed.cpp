@@ -1,5 +1,5 @@
 // What stayed of a removal: the note of the first of the title's own entries that could not be
-// removed, and a text shortened in its middle to fit.
+// removed, a text shortened in its middle to fit, and the result box's text.
 #include "purger/what_stayed.h"
 
 #include "common/text.h"
@@ -10,6 +10,52 @@ namespace {
 
 const char kEllipsis[] = "...";
 const int kEllipsisLength = 3;
+
+// The result text, and for each reason what the user can do about the entry shown: literals
+// rather than arrays, which the compiler would align on 32 bytes.
+constexpr const char *kCountLine = "%d composant(s) d\xE9sinstall\xE9(s).";
+constexpr const char *kStayed = "\n\nIl reste notamment\xA0:\n%s\n\n%s";
+constexpr const char *kInTheExplorer =
+    "Nom ou chemin inutilisable\xA0: supprimez-le \xE0 la main dans l'Explorateur.";
+constexpr const char *kWhatToDo[] = {
+    // kInUse
+    "Fermez les programmes qui l'utilisent, puis recommencez.",
+    // kRemovalRefused
+    "Acc\xE8s refus\xE9\xA0: d\xE9sinstallez en administrateur ou supprimez-le \xE0 la main.",
+    // kNameNotUsable
+    kInTheExplorer,
+    // kLinkLeft
+    "Les liens ne sont ni suivis ni supprim\xE9s\xA0: s'il vient de ce cours, supprimez-le \xE0 la "
+    "main.",
+    // kPathTooLong
+    kInTheExplorer,
+    // kKeyLeft
+    "Supprimez cette cl\xE9 avec l'\xC9"
+    "diteur du Registre.",
+};
+static_assert(sizeof kWhatToDo / sizeof kWhatToDo[0] == kKeyLeft - kNothingStayed,
+              "a text for each reason");
+
+constexpr int Length(const char *text) {
+    int length = 0;
+    while (text[length] != '\0') {
+        ++length;
+    }
+    return length;
+}
+constexpr int LongestWhatToDo() {
+    int longest = 0;
+    for (const char *text : kWhatToDo) {
+        longest = Length(text) > longest ? Length(text) : longest;
+    }
+    return longest;
+}
+const int kLongestCount = 11; // -2147483648 in place of %d
+// Each "%s" and "%d" gives way to its text.
+static_assert(Length(kCountLine) - 2 + kLongestCount + Length(kStayed) - 4 + kShownPathLength +
+                      LongestWhatToDo() <
+                  kResultLength,
+              "the result text fits its buffer");
 
 // The record of the removal under way, if it keeps one.
 WhatStayed *note = nullptr;
@@ -31,7 +77,9 @@ void KeepNoteIn(WhatStayed *stayed) {
 void NoteLeftInPlace(const char *folder, const char *name, StayReason reason) {
     if (Noting() && reason != kNothingStayed) {
         note->reason = reason;
-        CopyShortened(note->path, kMaxPathLength, folder, name);
+        char whole[2 * MAX_PATH];
+        AppendText(whole + AppendText(whole, folder), name);
+        CopyShortened(note->path, kMaxPathLength, whole, false);
     }
 }
 
@@ -47,15 +95,41 @@ void NoteIfStillThere(const char *path, StayReason reason) {
     }
 }
 
-void CopyShortened(char *destination, int limit, const char *head, const char *tail) {
-    int headLength = lstrlenA(head);
-    int length = headLength + lstrlenA(tail);
-    // The text's characters before front and from back on are kept.
+void CopyShortened(char *destination, int limit, const char *text, bool atFolders) {
+    int length = lstrlenA(text);
+    // The text's bytes before front and from back on are kept: its first folder and the
+    // nearest backslash from which the rest fits, or half the room at each end. Walked a
+    // character at a time: a double-byte character's trail byte may be a backslash, and no cut
+    // may part its two bytes.
     int front = length;
     int back = length;
     if (length > limit) {
-        front = (limit - kEllipsisLength) / 2;
-        back = length - (limit - kEllipsisLength - front);
+        int room = limit - kEllipsisLength;
+        front = 0;
+        for (int i = 0, next; i < length; i = next) {
+            next = static_cast<int>(CharNextA(text + i) - text);
+            if (atFolders) {
+                // A backslash that opens a path ("\\\\server") ends no folder.
+                if (text[i] != '\\' || (front == 0 && i <= 1)) {
+                    continue;
+                }
+                if (front == 0) {
+                    front = next;
+                    continue;
+                }
+            } else if (next <= room / 2) {
+                front = next;
+                continue;
+            }
+            if (length - i <= room - front) {
+                back = i;
+                break;
+            }
+        }
+        if (atFolders && back == length) {
+            CopyShortened(destination, limit, text, false);
+            return;
+        }
     }
     int written = 0;
     for (int i = 0; i < length; ++i) {
@@ -63,8 +137,17 @@ void CopyShortened(char *destination, int limit, const char *head, const char *t
             written += AppendText(destination + written, kEllipsis);
         }
         if (i < front || i >= back) {
-            destination[written++] = i < headLength ? head[i] : tail[i - headLength];
+            destination[written++] = text[i];
         }
     }
     destination[written] = '\0';
+}
+
+void WriteResult(char *text, int count, const WhatStayed &stayed) {
+    int length = wsprintfA(text, kCountLine, count);
+    if (stayed.reason != kNothingStayed) {
+        char shown[kShownPathLength + 1];
+        CopyShortened(shown, kShownPathLength, stayed.path, true);
+        wsprintfA(text + length, kStayed, shown, kWhatToDo[stayed.reason - kInUse]);
+    }
 }

@@ -1,5 +1,5 @@
 // What stayed of a removal: the note of the first of the title's own entries that could not be
-// removed, and a text shortened in its middle to fit.
+// removed, a text shortened in its middle to fit, and the result box's text.
 #pragma once
 
 #include "platform/win32.h"
@@ -7,10 +7,12 @@
 // Why the first of the title's own entries stayed.
 enum StayReason {
     kNothingStayed,
-    kRemovalRefused, // in use, refused, or reported removed and still there
+    kInUse,          // another program holds it, or it was reported removed and is still there
+    kRemovalRefused, // refused for lack of rights, or protected
     kNameNotUsable,  // no plain name reaches it
     kLinkLeft,       // a link, left in place with its target
     kPathTooLong,    // its path, or the paths of its entries, would not fit
+    kKeyLeft,        // a registry key of the title
 };
 
 // The first of the title's own files, folders, shortcut and keys that the removal found and
@@ -33,6 +35,15 @@ void NoteLeftInPlace(const char *folder, const char *name, StayReason reason);
 // that backslash, and only when it is still there.
 void NoteIfStillThere(const char *path, StayReason reason);
 
-// Writes head and then tail as one text of at most limit characters and its terminator; a
-// longer text keeps its start and its end around "...". limit is at least 5.
-void CopyShortened(char *destination, int limit, const char *head, const char *tail);
+// Writes text in at most limit bytes and its terminator; a longer text keeps its start and its
+// end around "...", never parting a double-byte character. At folders, a path leaves out whole
+// folders: it keeps its first folder (a drive, a hive) and as many of its last components as
+// fit; where not even the last one fits, it is cut as any text. limit is at least 5.
+void CopyShortened(char *destination, int limit, const char *text, bool atFolders);
+
+// The result box's text, in a buffer of kResultLength bytes: the count line and, when something
+// of the title stayed, its path shortened to kShownPathLength at folders and what to do about
+// it.
+const int kShownPathLength = 72;
+const int kResultLength = MAX_PATH;
+void WriteResult(char *text, int count, const WhatStayed &stayed);

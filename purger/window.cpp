@@ -28,18 +28,6 @@ const char kCaption[] = "D\xE9sinstalleur";
 const LPCSTR kDialogClass = MAKEINTRESOURCE(32770);
 const int kControls[] = {IDC_PRODUCTS, IDC_REMOVE};
 
-// The result text: the count line, then, when something of the title stayed, what and what to
-// do, with the path shortened to fit.
-#define COUNT_LINE "%d composant(s) d\xE9sinstall\xE9(s)."
-const char kCountLine[] = COUNT_LINE;
-const char kCountAndStayed[] = COUNT_LINE
-    "\n\nCertains \xE9l\xE9ments n'ont pas pu \xEAtre supprim\xE9s, dont :\n%s\n\nFermez les "
-    "programmes qui l'utilisent, puis d\xE9sinstallez \xE0 nouveau.";
-const int kLongestCount = 11; // -2147483648 in place of %d
-const int kShownPathLength = 72;
-static_assert(sizeof kCountAndStayed - 4 + kLongestCount + kShownPathLength < MAX_PATH,
-              "the result text fits its buffer");
-
 LRESULT SendToList(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendDlgItemMessageA(dialog, IDC_PRODUCTS, message, wParam, lParam);
 }
@@ -88,10 +76,8 @@ void RemoveSelectedProduct(HWND dialog) {
     SetCursor(previous);
     SetWindowTextA(dialog, kCaption);
     TakeInput(dialog, TRUE);
-    char shown[kShownPathLength + 1];
-    CopyShortened(shown, kShownPathLength, stayed.path, "");
-    char text[MAX_PATH];
-    wsprintfA(text, stayed.reason == kNothingStayed ? kCountLine : kCountAndStayed, count, shown);
+    char text[kResultLength];
+    WriteResult(text, count, stayed);
     MessageBoxA(dialog, text, "Confirmation", MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -1,5 +1,6 @@
-// The simulated ANSI code page: what the "A" calls' bytes are in, and how many UTF-16 units a
-// name of those bytes holds underneath, where the system counts in units.
+// The simulated ANSI code page: what the "A" calls' bytes are in, how many UTF-16 units a name
+// of those bytes holds underneath, where the system counts in units, and where its characters
+// start.
 #include "platform/sim/internal.h"
 
 namespace sim {
@@ -78,6 +79,29 @@ DWORD Utf16Units(const std::string &ansi) {
 }
 
 } // namespace sim
+
+namespace {
+
+// A lead byte and the byte after it are one character, unless that byte ends the string. The
+// other code pages step a byte at a time, UTF-8 too, as Wine does (Windows documents no more).
+LPSTR NextCharacter(UINT codePage, LPCSTR at) {
+    if (*at == '\0') {
+        return const_cast<LPSTR>(at);
+    }
+    bool lead = codePage == sim::kJapaneseCodePage &&
+                sim::IsShiftJisLeadByte(static_cast<unsigned char>(*at)) && at[1] != '\0';
+    return const_cast<LPSTR>(at + (lead ? 2 : 1));
+}
+
+} // namespace
+
+LPSTR WINAPI CharNextA(LPCSTR lpsz) {
+    return NextCharacter(sim::ansiCodePage, lpsz);
+}
+
+LPSTR WINAPI CharNextExA(WORD CodePage, LPCSTR lpCurrentChar, DWORD) {
+    return NextCharacter(CodePage == CP_ACP ? sim::ansiCodePage : CodePage, lpCurrentChar);
+}
 
 UINT WINAPI GetACP(void) {
     sim::LogCall("GetACP");

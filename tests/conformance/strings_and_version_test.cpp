@@ -1,4 +1,5 @@
-// What the version line relies on: the version query's record sizes and the string functions.
+// What the version line relies on: the version query's record sizes and the string functions;
+// and where a character ends, which the remover's shortened paths rely on.
 #include "scratch.h"
 
 #include <cstring>
@@ -74,6 +75,29 @@ TEST(Wsprintf, ReturnsTheCharactersWrittenWithoutTheTerminator) {
                           : wsprintfA(buffer, c.format, c.number);
         EXPECT_STREQ(buffer, c.expected);
         EXPECT_EQ(written, static_cast<int>(std::strlen(c.expected)));
+    }
+}
+
+// A lead byte of code page 932 and the byte after it are one character, whatever that byte is
+// (a backslash too), unless the string ends there; in 1252 every byte is one. CharNextA steps
+// as CharNextExA does in the machine's code page.
+TEST(Characters, StepOverADoubleByteCharacterWhole) {
+    struct {
+        WORD codePage;
+        const char *text;
+        int step;
+    } cases[] = {
+        {932, "a\x93", 1},    {932, "\x93\xFA!", 2}, {932, "\x95\\a", 2}, {932, "\x81 ", 2},
+        {932, "\xE0\x40", 2}, {932, "\xFC\x40", 2},  {932, "\x93", 1},    {932, "\x80\x40", 1},
+        {932, "\xA0\x40", 1}, {932, "\xDF\x40", 1},  {932, "", 0},        {1252, "\x93\xFA", 1},
+        {1252, "\x95\\", 1},  {1252, "", 0},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " " << testing::PrintToString(c.text));
+        EXPECT_EQ(CharNextExA(c.codePage, c.text, 0) - c.text, c.step);
+        if (c.codePage == GetACP()) {
+            EXPECT_EQ(CharNextA(c.text) - c.text, c.step);
+        }
     }
 }
 

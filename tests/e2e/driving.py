@@ -143,21 +143,43 @@ REMOVER_LIST, REMOVER_BUTTON = 1001, 1002
 IDOK, IDYES, IDNO = 1, 6, 7
 
 
-# The longest path the result box shows; a longer one keeps its start and end around "...".
+# The longest path the result box shows; a longer one leaves out whole folders from its middle,
+# keeping its drive and the last components that fit, or else its start and end around "...".
 REMOVER_SHOWN_PATH = 72
 
+# What the result box says to do, by why the entry it names stayed.
+REMOVER_WHAT_TO_DO = {
+    "in use": "Fermez les programmes qui l'utilisent, puis recommencez.",
+    "refused": "Acc\xe8s refus\xe9\xa0: d\xe9sinstallez en administrateur ou supprimez-le \xe0 la "
+               "main.",
+    "link": "Les liens ne sont ni suivis ni supprim\xe9s\xa0: s'il vient de ce cours, supprimez-le "
+            "\xe0 la main.",
+    "name": "Nom ou chemin inutilisable\xa0: supprimez-le \xe0 la main dans l'Explorateur.",
+    "key": "Supprimez cette cl\xe9 avec l'\xc9diteur du Registre.",
+}
 
-def remover_result_text(count, stayed=None):
+
+def remover_shown_path(path):
+    """The path as the result box shows it."""
+    if len(path) <= REMOVER_SHOWN_PATH:
+        return path
+    room = REMOVER_SHOWN_PATH - 3
+    first = next((i + 1 for i, c in enumerate(path) if c == "\\" and i > 1), 0)
+    for i in range(first, len(path)):
+        if first and path[i] == "\\" and len(path) - i <= room - first:
+            return path[:first] + "..." + path[i:]
+    front = room // 2
+    return path[:front] + "..." + path[len(path) - (room - front):]
+
+
+def remover_result_text(count, stayed=None, why=None):
     """The result box's text: the count line and, when something of the title stayed, the path
-    of the first entry that stayed and what to do."""
+    of the first entry that stayed and what to do, by why it stayed (a key of
+    REMOVER_WHAT_TO_DO)."""
     text = "%d composant(s) d\xe9sinstall\xe9(s)." % count
     if stayed is not None:
-        if len(stayed) > REMOVER_SHOWN_PATH:
-            front = (REMOVER_SHOWN_PATH - 3) // 2
-            stayed = stayed[:front] + "..." + stayed[len(stayed) - (REMOVER_SHOWN_PATH - 3 - front):]
-        text += ("\n\nCertains \xe9l\xe9ments n'ont pas pu \xeatre supprim\xe9s, dont :\n%s\n\n"
-                 "Fermez les programmes qui l'utilisent, puis d\xe9sinstallez \xe0 nouveau."
-                 % stayed)
+        text += "\n\nIl reste notamment\xa0:\n%s\n\n%s" % (remover_shown_path(stayed),
+                                                          REMOVER_WHAT_TO_DO[why])
     return text
 
 

@@ -185,7 +185,7 @@ class PurgerTest(driving.RemoverTest):
         # link that the listing gave first.
         windows_folder = self.machine.folder_of(BEGINNER)
         self.assertIn(self.remove("Orbe Débutant"),
-                      [result_text(15 - 3, windows_folder + name)
+                      [result_text(15 - 3, windows_folder + name, "link")
                        for name in (r"\Partage", r"\Lecons\Vide")])
         self.assertEqual(tree(outside), before)
         self.assertEqual((outside / "precieux.txt").read_text(), "garder")
@@ -216,7 +216,7 @@ class PurgerTest(driving.RemoverTest):
         # Only the group's two shortcuts, its folders, the desktop shortcut and the two keys; the
         # link stays, named.
         self.assertEqual(self.remove("Orbe Débutant"),
-                         result_text(4 + 1 + 2, self.machine.folder_of(BEGINNER)))
+                         result_text(4 + 1 + 2, self.machine.folder_of(BEGINNER), "link"))
         self.assertEqual(tree(self.outside), before)
         self.assertTrue(folder.is_symlink())
 

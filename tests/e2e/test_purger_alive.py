@@ -115,7 +115,7 @@ class PurgerAliveTest(driving.RemoverTest):
         finally:
             self.other("release", check=False)
         # The held file keeps its folder and the publisher's folder above it.
-        self.assertEqual(first, remover_result_text(REMOVER_ALONE - 3, held))
+        self.assertEqual(first, remover_result_text(REMOVER_ALONE - 3, held, "in use"))
         self.assertEqual(second, remover_result_text(3))
         self.assertTrue(self.gone())
 

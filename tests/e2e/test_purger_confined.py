@@ -48,11 +48,11 @@ class Case:
     folder, the group and the two publisher's folders), title keys that must stay, and the
     hidden and read-only attributes that the kept publisher's folders must still show. named: the
     entries below the install folder of which the box names one, the first that the listing
-    gave and that stayed."""
+    gave and that stayed, and why: what the box says to do about it."""
 
     def __init__(self, name, plant, count, stays=(), keys_stay=(), attributes=None,
-                 result_ms=60000, named=()):
-        self.name, self.plant, self.count, self.named = name, plant, count, named
+                 result_ms=60000, named=(), why=None):
+        self.name, self.plant, self.count, self.named, self.why = name, plant, count, named, why
         self.stays, self.keys_stay, self.result_ms = stays, keys_stay, result_ms
         self.attributes = attributes
 
@@ -274,16 +274,16 @@ CASES = [
     Case("division_slash", plant_division_slash, ALONE + 1),
     # The look-alike folder goes through its short name; the link stays and keeps its folder.
     Case("full_width_full_stop", plant_full_stop_alias, KEPT_IN_INSTALL_FOLDER + 1,
-         stays=STAYS_IN_F + ("{F}/Partage",), named=("Partage",)),
+         stays=STAYS_IN_F + ("{F}/Partage",), named=("Partage",), why="link"),
     Case("full_width_colon", plant_colon, ALONE + 1),
     Case("look_alike_letter", plant_lookalike_letter, KEPT_IN_INSTALL_FOLDER + 2,
-         stays=STAYS_IN_F + ("{F}/Lodz",), named=("Lodz",)),
+         stays=STAYS_IN_F + ("{F}/Lodz",), named=("Lodz",), why="link"),
     Case("trailing_dot_alias_of_a_link", plant_trailing_dot_alias, KEPT_IN_INSTALL_FOLDER + 1,
-         stays=STAYS_IN_F + ("{F}/data",), named=("data",)),
+         stays=STAYS_IN_F + ("{F}/data",), named=("data",), why="link"),
     # A device name has no other name under which the file can be reached: all three stay.
     Case("device_names", plant_device_names, KEPT_IN_INSTALL_FOLDER,
          stays=STAYS_IN_F + ("{F}/com1", "{F}/lpt1", "{F}/aux.txt"),
-         named=("com1", "lpt1", "aux.txt")),
+         named=("com1", "lpt1", "aux.txt"), why="name"),
     # Three files, a folder and its file, all through their short names.
     Case("greek_japanese_emoji_names", plant_foreign_scripts, ALONE + 5),
     # The other title keeps both publisher's folders, which keep their attributes.
@@ -292,10 +292,12 @@ CASES = [
     Case("hidden_publisher_folder", keep_publisher_folders(FILE_ATTRIBUTE_HIDDEN), ALONE - 2,
          stays=("{PF}", "{PG}"), attributes=FILE_ATTRIBUTE_HIDDEN),
     # Nothing of Verrou can go, so it stays with its folders above; its files are not counted.
+    # Wine reports each deletion done, as it does for a file that another program holds: the
+    # box takes it for one in use.
     Case("deletion_refused", plant_refused_deletion, KEPT_IN_INSTALL_FOLDER,
          stays=STAYS_IN_F + ("{F}/Verrou", "{F}/Verrou/a.txt", "{F}/Verrou/b.txt",
                              "{F}/Verrou/c.txt"),
-         named=(r"Verrou\a.txt", r"Verrou\b.txt", r"Verrou\c.txt")),
+         named=(r"Verrou\a.txt", r"Verrou\b.txt", r"Verrou\c.txt"), why="in use"),
     # Both folders go through their short names, and the walk ends.
     Case("names_resolving_to_parent", plant_names_resolving_to_parent, ALONE + 2,
          result_ms=30000),
@@ -402,7 +404,8 @@ class ConfinedRemovalTest(unittest.TestCase):
                              "a kept publisher's folder's attributes, as Wine shows them")
         if case.named:
             self.assertIn(outcome["text"], [
-                driving.remover_result_text(case.count, outcome["install_folder"] + "\\" + name)
+                driving.remover_result_text(case.count, outcome["install_folder"] + "\\" + name,
+                                            case.why)
                 for name in case.named])
         else:
             self.assertEqual(outcome["text"], driving.remover_result_text(case.count))

@@ -27,6 +27,8 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedI
     const std::string normal = "C:\\T\\normal.txt", readOnly = "C:\\T\\lecture.txt";
     const std::string refused = "C:\\T\\ouvert.txt", hidden = "C:\\T\\cache.txt";
     const std::string pretended = "C:\\T\\immuable.txt";
+    // Refused whatever its attributes, and locked by another program.
+    const std::string denied = "C:\\T\\protege.txt", locked = "C:\\T\\verrou.txt";
     const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
     sim::MakeFile(normal);
     sim::MakeFile(readOnly, FILE_ATTRIBUTE_READONLY);
@@ -36,20 +38,31 @@ TEST_F(WalkTest, ForcedDeletionRetriesOnceAfterClearingTheAttributesThatRefusedI
     sim::RefuseDeletion(hidden);
     sim::MakeFile(pretended, kept);
     sim::ReportRemovalWithoutRemoving(pretended);
+    sim::MakeFile(denied);
+    sim::FailCall("DeleteFileA", denied, ERROR_ACCESS_DENIED);
+    sim::MakeFile(locked);
+    sim::FailCall("DeleteFileA", locked, ERROR_LOCK_VIOLATION);
     struct {
         std::string path;
         bool deleted;
+        StayReason why;
         int tries;            // a file in use is not retried: its attributes did not refuse it
         const char *restored; // the attributes put back on an entry that stays
-    } cases[] = {{normal, true, 1, nullptr},    {readOnly, true, 2, nullptr},
-                 {refused, false, 1, nullptr},  {hidden, false, 1, nullptr},
-                 {pretended, false, 2, "0x23"}, {"C:\\T\\absent", false, 1, nullptr}};
+    } cases[] = {{normal, true, kNothingStayed, 1, nullptr},
+                 {readOnly, true, kNothingStayed, 2, nullptr},
+                 {refused, false, kInUse, 1, nullptr},
+                 {hidden, false, kInUse, 1, nullptr},
+                 {pretended, false, kInUse, 2, "0x23"},
+                 {denied, false, kRemovalRefused, 2, "0x20"},
+                 {locked, false, kInUse, 1, nullptr},
+                 {"C:\\T\\absent", false, kRemovalRefused, 1, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         sim::ClearCalls();
-        EXPECT_EQ(ForceDeleteFile(c.path.c_str()), c.deleted);
-        EXPECT_EQ(sim::Exists(c.path),
-                  c.path == refused || c.path == hidden || c.path == pretended);
+        StayReason why = kKeyLeft;
+        EXPECT_EQ(ForceDeleteFile(c.path.c_str(), why), c.deleted);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(sim::Exists(c.path), !c.deleted && c.path != "C:\\T\\absent");
         std::vector<std::string> expected{"DeleteFileA \"" + c.path + "\""};
         if (c.tries == 2) {
             expected.push_back("SetFileAttributesA \"" + c.path + "\" 0x80");
@@ -73,18 +86,30 @@ TEST_F(WalkTest, ForcedRemovalOfAFolderTakesOnlyAnEmptyOne) {
     sim::MakeDir("C:\\T\\protege");
     sim::SetAttributes("C:\\T\\protege", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
     sim::MakeFile("C:\\T\\plein\\f.txt");
+    sim::MakeDir("C:\\T\\occupe");
+    sim::RefuseDeletion("C:\\T\\occupe");
+    sim::MakeDir("C:\\Ailleurs");
+    sim::MakeLink("C:\\T\\lien", "C:\\Ailleurs");
+    // What is not removed stays, whatever the reason; an absent folder is no removal.
     struct {
         const char *path;
         bool removed;
-    } cases[] = {{"C:\\T\\vide\\", true},
-                 {"C:\\T\\protege\\", true},
-                 {"C:\\T\\plein\\", false},
-                 {"C:\\T\\absent\\", false}};
+        StayReason why;
+        bool stays;
+    } cases[] = {{"C:\\T\\vide\\", true, kNothingStayed, false},
+                 {"C:\\T\\protege\\", true, kNothingStayed, false},
+                 {"C:\\T\\plein\\", false, kRemovalRefused, true},
+                 {"C:\\T\\occupe\\", false, kInUse, true},
+                 {"C:\\T\\lien\\", false, kLinkLeft, true},
+                 {"C:\\T\\absent\\", false, kRemovalRefused, false}};
     for (auto c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(ForceRemoveFolder(c.path), c.removed);
-        EXPECT_EQ(sim::Exists(c.path), !c.removed && std::strcmp(c.path, "C:\\T\\plein\\") == 0);
+        StayReason why = kKeyLeft;
+        EXPECT_EQ(ForceRemoveFolder(c.path, why), c.removed);
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(sim::Exists(c.path), c.stays);
     }
+    EXPECT_TRUE(sim::Exists("C:\\Ailleurs")) << "the link's target stays";
     EXPECT_EQ(Pauses(), 0) << "no pause between the tries";
 }
 

@@ -20,6 +20,14 @@ class WhatStayedTest : public PurgerTest {
     }
 };
 
+// A folder opened as another program may open it, sharing nothing.
+HANDLE HoldWithoutSharing(const std::string &folder) {
+    HANDLE held = CreateFileA(folder.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    EXPECT_NE(held, INVALID_HANDLE_VALUE) << folder;
+    return held;
+}
+
 // A base of the given length, a real folder whose name pads it out.
 std::string BaseOfLength(int length) {
     return "C:\\" + std::string(static_cast<size_t>(length - 4), 'B') + "\\";
@@ -32,26 +40,38 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
     const std::string deepFolder = BaseOfLength(100) + kAccented + kBeginner + "\\";
     const std::string longName = std::string(70, 'a') + std::string(70, 'z');
     const std::string longPath = deepFolder + longName;
+    HANDLE held;
     struct {
         const char *name;
         std::function<void()> plant;
         StayReason reason;
         std::string path;
     } cases[] = {
-        {"file in use", [&] { sim::RefuseDeletion(folder + "orbe.exe"); }, kRemovalRefused,
+        {"file in use", [&] { sim::RefuseDeletion(folder + "orbe.exe"); }, kInUse,
          folder + "orbe.exe"},
+        // Another handle keeps it.
         {"file reported removed that stays",
-         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kRemovalRefused,
+         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kInUse,
          folder + "Cours\\lecon2.dat"},
+        {"read-only file that stays read-only",
+         [&] {
+             sim::SetAttributes(folder + "orbe.hlp", FILE_ATTRIBUTE_READONLY);
+             sim::FailCall("SetFileAttributesA", folder + "orbe.hlp", ERROR_ACCESS_DENIED);
+         },
+         kRemovalRefused, folder + "orbe.hlp"},
         // Taken for a folder that refuses to be opened.
         {"entry that refuses access", [&] { sim::MakeAttributesUnreadable(folder + "orbe.hlp"); },
          kRemovalRefused, folder + "orbe.hlp"},
         {"subfolder reported removed that stays",
-         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours"); }, kRemovalRefused,
-         folder + "Cours"},
+         [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours"); }, kInUse, folder + "Cours"},
+        {"subfolder that another program holds without sharing",
+         [&] { held = HoldWithoutSharing(folder + "Cours"); }, kInUse, folder + "Cours"},
         {"install folder reported removed that stays",
-         [&] { sim::ReportRemovalWithoutRemoving(folder.substr(0, folder.size() - 1)); },
-         kRemovalRefused, folder.substr(0, folder.size() - 1)},
+         [&] { sim::ReportRemovalWithoutRemoving(folder.substr(0, folder.size() - 1)); }, kInUse,
+         folder.substr(0, folder.size() - 1)},
+        {"install folder that another program holds without sharing",
+         [&] { held = HoldWithoutSharing(folder.substr(0, folder.size() - 1)); }, kInUse,
+         folder.substr(0, folder.size() - 1)},
         {"name that is a device", [&] { sim::MakeFile(folder + "aux.txt"); }, kNameNotUsable,
          folder + "aux.txt"},
         {"link inside",
@@ -74,8 +94,7 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
              sim::MakeLink(ShortcutPath(0), kOutside + "precieux.txt");
          },
          kLinkLeft, ShortcutPath(0)},
-        {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kRemovalRefused,
-         ShortcutPath(0)},
+        {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kInUse, ShortcutPath(0)},
         // A title key stays with what had to stay in it, or when it is refused.
         {"title key holding a link",
          [&] {
@@ -83,14 +102,14 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
              sim::MakeRegLink(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1\\Lien",
                               HKEY_CURRENT_USER, "Software\\Precieux");
          },
-         kRemovalRefused, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1"},
+         kKeyLeft, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1"},
         {"uninstall key refused",
          [&] {
              sim::FailCall("RegDeleteKeyA",
                            sim::KeyName(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno1"),
                            ERROR_ACCESS_DENIED);
          },
-         kRemovalRefused, "HKEY_LOCAL_MACHINE\\" + kUninstallKey + "LuVareno1"},
+         kKeyLeft, "HKEY_LOCAL_MACHINE\\" + kUninstallKey + "LuVareno1"},
         {"entry whose path would not fit",
          [&] {
              SetProgramFilesValue(BaseOfLength(100));
@@ -108,10 +127,14 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
         SCOPED_TRACE(c.name);
         FreshMachine();
         InstallFirstRow();
+        held = INVALID_HANDLE_VALUE;
         c.plant();
         WhatStayed stayed = Remove(0);
         EXPECT_EQ(stayed.reason, c.reason);
         EXPECT_EQ(std::string(stayed.path), c.path);
+        if (held != INVALID_HANDLE_VALUE) {
+            CloseHandle(held);
+        }
     }
 }
 
@@ -210,8 +233,79 @@ TEST(CopyShortened, KeepsTheStartAndTheEndAroundAnEllipsis) {
     };
     for (const auto &c : cases) {
         char shown[MAX_PATH];
-        CopyShortened(shown, c.limit, c.head, c.tail);
+        CopyShortened(shown, c.limit, (std::string(c.head) + c.tail).c_str(), false);
         EXPECT_EQ(std::string(shown), c.shown) << c.head << c.tail << " in " << c.limit;
+    }
+}
+
+TEST(CopyShortened, AtFoldersLeavesOutWholeFoldersFromTheMiddle) {
+    const std::string menu = "C:\\users\\l\xE9"
+                             "a\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\"
+                             "Programs\\Lu Var\xE9no\\Orbe D\xE9"
+                             "butant\\Cours.lnk";
+    const std::string atLimit = "C:\\" + std::string(59, 'f') + "\\Cours.lnk"; // 72
+    const std::string longName = "C:\\Cours\\" + std::string(70, 'n') + ".txt";
+    const std::string noBackslash = std::string(40, 'a') + std::string(40, 'z');
+    struct {
+        const char *name;
+        std::string text;
+        int limit;
+        std::string shown;
+    } cases[] = {
+        {"the drive and the last components that fit", menu, 72,
+         "C:\\...\\Windows\\Start Menu\\Programs\\Lu Var\xE9no\\Orbe D\xE9"
+         "butant\\Cours.lnk"},
+        {"the entry's own name whole", menu, 16, "C:\\...\\Cours.lnk"},
+        {"a path exactly at the limit", atLimit, 72, atLimit},
+        {"a path one past it", atLimit + "x", 72, "C:\\...\\Cours.lnkx"},
+        {"a hive", "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1", 40,
+         "HKEY_CURRENT_USER\\...\\LuVareno1"},
+        {"a network share's server", "\\\\serveur\\partage\\Lu Var\xE9no\\Cours.lnk", 25,
+         "\\\\serveur\\...\\Cours.lnk"},
+        // Where not even the last name fits, the path keeps its start and its end.
+        {"a last name too long", longName, 30,
+         longName.substr(0, 13) + "..." + std::string(10, 'n') + ".txt"},
+        {"no backslash to cut at", noBackslash, 20,
+         std::string(8, 'a') + "..." + std::string(9, 'z')},
+        {"no folder after the drive", "C:\\" + noBackslash, 20,
+         "C:\\aaaaa..." + std::string(9, 'z')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char shown[MAX_PATH];
+        CopyShortened(shown, c.limit, c.text.c_str(), true);
+        EXPECT_EQ(std::string(shown), c.shown);
+        EXPECT_LE(std::string(shown).size(), static_cast<size_t>(c.limit));
+    }
+}
+
+// Under a double-byte code page a cut never parts a lead byte from its trail byte, and a trail
+// byte that is a backslash ends no folder.
+using CodePageTest = SimTest;
+
+TEST_F(CodePageTest, ShorteningNeverPartsADoubleByteCharacter) {
+    sim::SetAnsiCodePage(932);
+    const std::string kanji = "\x93\xFA\x96\x7B\x8C\xEA\x93\xFA\x96\x7B"; // five characters
+    const std::string table = "\x95\\";                                   // its trail is "\"
+    struct {
+        const char *name;
+        std::string text;
+        int limit;
+        bool atFolders;
+        std::string shown;
+    } cases[] = {
+        {"a lead byte at the front's cut", kanji, 9, false, "\x93\xFA...\x93\xFA\x96\x7B"},
+        {"a lead byte at the back's cut", "a" + kanji, 9, false, "a\x93\xFA...\x96\x7B"},
+        {"a trail byte that is a backslash", "C:\\" + std::string(20, 'x') + table + "yyyy\\f.txt",
+         20, true, "C:\\...\\f.txt"},
+        {"a long name of double-byte characters", "C:\\D\\" + kanji + kanji, 12, true,
+         "C:\\D...\x93\xFA\x96\x7B"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        char shown[MAX_PATH];
+        CopyShortened(shown, c.limit, c.text.c_str(), c.atFolders);
+        EXPECT_EQ(std::string(shown), c.shown);
     }
 }
 

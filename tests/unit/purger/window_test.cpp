@@ -404,6 +404,17 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
     EXPECT_FALSE(result.closedByQueuedKey);
 }
 
+// What the result box says to do, by why the entry shown stayed.
+const char kCloseThePrograms[] = "Fermez les programmes qui l'utilisent, puis recommencez.";
+const char kAsAnAdministrator[] =
+    "Acc\xE8s refus\xE9\xA0: d\xE9sinstallez en administrateur ou supprimez-le \xE0 la main.";
+const char kLinksAreLeft[] = "Les liens ne sont ni suivis ni supprim\xE9s\xA0: s'il vient de ce "
+                             "cours, supprimez-le \xE0 la main.";
+const char kInTheExplorer[] =
+    "Nom ou chemin inutilisable\xA0: supprimez-le \xE0 la main dans l'Explorateur.";
+const char kWithTheRegistryEditor[] = "Supprimez cette cl\xE9 avec l'\xC9"
+                                      "diteur du Registre.";
+
 TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
     const std::string folder = InstallFolder(0);
     const std::string deep = "C:\\" + std::string(96, 'B') + "\\" + std::string(99, 'C') + "\\";
@@ -414,53 +425,65 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         std::function<void()> plant;
         int count;
         std::string shown; // empty: nothing stayed
+        const char *whatToDo;
     } cases[] = {
-        {"complete", [] { InstallFirstRow(); }, 15, ""},
-        {"nothing there", [] {}, 0, ""},
+        {"complete", [] { InstallFirstRow(); }, 15, "", nullptr},
+        {"nothing there", [] {}, 0, "", nullptr},
         {"publisher folders kept by another title",
          [] {
              InstallFirstRow();
              sim::MakeFile(InstallFolder(2) + "courrier.exe");
          },
-         14, ""},
+         14, "", nullptr},
         {"in use",
          [&] {
              InstallFirstRow();
              sim::RefuseDeletion(folder + "orbe.exe");
          },
-         12, folder + "orbe.exe"},
+         12, folder + "orbe.exe", kCloseThePrograms},
         {"refused",
          [&] {
              InstallFirstRow();
              sim::MakeAttributesUnreadable(folder + "Cours");
          },
-         10, folder + "Cours"},
+         10, folder + "Cours", kAsAnAdministrator},
         {"name that may not be used",
          [&] {
              InstallFirstRow();
              sim::MakeFile(folder + "con.txt");
          },
-         13, folder + "con.txt"},
+         13, folder + "con.txt", kInTheExplorer},
         {"link left in place",
          [&] {
              InstallFirstRow();
              MakeOutside();
              sim::MakeLink(folder + "Partage", kOutside);
          },
-         13, folder + "Partage"},
+         13, folder + "Partage", kLinksAreLeft},
+        // Named whole after its hive.
+        {"key refused",
+         [&] {
+             InstallFirstRow();
+             sim::FailCall("RegDeleteKeyA",
+                           sim::KeyName(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"),
+                           ERROR_ACCESS_DENIED);
+         },
+         14, "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1", kWithTheRegistryEditor},
+        // A last name too long for the box is cut in its middle.
         {"path too long",
          [&] {
              InstallFirstRow();
              sim::MakeFile(folder + std::string(240, 'x'));
          },
-         13, folder.substr(0, 34) + "..." + std::string(35, 'x')},
+         13, folder.substr(0, 34) + "..." + std::string(35, 'x'), kInTheExplorer},
+        // Whole folders go from the middle of a path too long for the box.
         {"path too long for the box",
          [&] {
              SetProgramFilesValue(deep);
              sim::MakeFile(deepFile);
              sim::RefuseDeletion(deepFile);
          },
-         0, deepFile.substr(0, 34) + "..." + deepFile.substr(deepFile.size() - 35)},
+         0, "C:\\...\\" + kAccented + kBeginner + "\\orbe.exe", kCloseThePrograms},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,13 +495,10 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         ASSERT_EQ(sim::MessageBoxes().size(), 2u);
         std::string expected = remover_result(c.count);
         if (!c.shown.empty()) {
-            expected += "\n\nCertains \xE9l\xE9ments n'ont pas pu \xEAtre supprim\xE9s, dont :\n" +
-                        c.shown +
-                        "\n\nFermez les programmes qui l'utilisent, puis d\xE9sinstallez \xE0 "
-                        "nouveau.";
+            expected += "\n\nIl reste notamment\xA0:\n" + c.shown + "\n\n" + c.whatToDo;
         }
         ExpectBox(1, expected, "Confirmation", 0x30);
-        EXPECT_LT(expected.size(), static_cast<size_t>(MAX_PATH));
+        EXPECT_LT(expected.size(), static_cast<size_t>(kResultLength));
     }
 }
 

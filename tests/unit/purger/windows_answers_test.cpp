@@ -45,7 +45,7 @@ TEST_F(WindowsAnswersTest, AnOwnFolderThatIsALinkIsRefusedByWhatItsHoldShows) {
         std::strcpy(path, InstallFolder(0).c_str());
         HANDLE hold;
         sim::ClearCalls();
-        EXPECT_EQ(HoldFolder(path, lstrlenA(path), &hold), kRefused);
+        EXPECT_EQ(HoldFolder(path, lstrlenA(path), &hold), kLinkInPlace);
         EXPECT_EQ(hold, INVALID_HANDLE_VALUE);
         EXPECT_EQ(sim::PathsGivenTo("GetFileAttributesA").size(), OnWindows() ? 0u : 1u);
 
@@ -53,7 +53,7 @@ TEST_F(WindowsAnswersTest, AnOwnFolderThatIsALinkIsRefusedByWhatItsHoldShows) {
         sim::FailCall("GetFileAttributesA", link, ERROR_ACCESS_DENIED);
         HoldResult result = HoldFolder(path, lstrlenA(path), &hold);
         if (OnWindows()) {
-            EXPECT_EQ(result, kRefused);
+            EXPECT_EQ(result, kLinkInPlace);
             EXPECT_EQ(UninstallProduct(0), 0);
             EXPECT_TRUE(sim::Exists(kOutside + "orbe.exe"));
         }
