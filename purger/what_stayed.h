@@ -7,10 +7,12 @@
 // Why the first of the title's own entries stayed.
 enum StayReason {
     kNothingStayed,
+    kInUse,          // held by another program
     kRemovalRefused, // in use, refused, or reported removed and still there
     kNameNotUsable,  // no plain name reaches it
     kLinkLeft,       // a link, left in place with its target
     kPathTooLong,    // its path, or the paths of its entries, would not fit
+    kKeyLeft,        // a registry key: refused, kept by a subkey that stayed, or a link
 };
 
 // The first of the title's own files, folders, shortcut and keys that the removal found and

@@ -177,7 +177,7 @@ TEST_F(RemoverWindowTest, YesRemovesAndReportsTheCount) {
               0);
     ASSERT_EQ(sim::MessageBoxes().size(), 2u);
     ExpectBox(0, kQuestion, "Question", 0x24);
-    ExpectBox(1, "15 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
+    ExpectBox(1, "16 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
     EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
 }
 
@@ -388,7 +388,7 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
     // No second question, and the result box waited for its own answer.
     ASSERT_EQ(sim::MessageBoxes().size(), 2u);
     const sim::MessageBoxCall &result = sim::MessageBoxes()[1];
-    EXPECT_EQ(result.text, remover_result(15));
+    EXPECT_EQ(result.text, remover_result(16));
     EXPECT_TRUE(result.ownerEnabled);
     EXPECT_FALSE(result.closedByQueuedKey);
 }
@@ -397,52 +397,53 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
     const std::string folder = InstallFolder(0);
     const std::string deep = "C:\\" + std::string(96, 'B') + "\\" + std::string(99, 'C') + "\\";
     const std::string deepFile = deep + kAccented + kBeginner + "\\orbe.exe";
-    // Of the fifteen, an entry that stays keeps its folder and the publisher folder above it.
+    // Of the sixteen (the publisher's key among them), an entry that stays keeps its folder and
+    // the publisher folder above it.
     struct {
         const char *name;
         std::function<void()> plant;
         int count;
         std::string shown; // empty: nothing stayed
     } cases[] = {
-        {"complete", [] { InstallFirstRow(); }, 15, ""},
+        {"complete", [] { InstallFirstRow(); }, 16, ""},
         {"nothing there", [] {}, 0, ""},
         {"publisher folders kept by another title",
          [] {
              InstallFirstRow();
              sim::MakeFile(InstallFolder(2) + "courrier.exe");
          },
-         14, ""},
+         15, ""},
         {"in use",
          [&] {
              InstallFirstRow();
              sim::RefuseDeletion(folder + "orbe.exe");
          },
-         12, folder + "orbe.exe"},
+         13, folder + "orbe.exe"},
         {"refused",
          [&] {
              InstallFirstRow();
              sim::MakeAttributesUnreadable(folder + "Cours");
          },
-         10, folder + "Cours"},
+         11, folder + "Cours"},
         {"name that may not be used",
          [&] {
              InstallFirstRow();
              sim::MakeFile(folder + "con.txt");
          },
-         13, folder + "con.txt"},
+         14, folder + "con.txt"},
         {"link left in place",
          [&] {
              InstallFirstRow();
              MakeOutside();
              sim::MakeLink(folder + "Partage", kOutside);
          },
-         13, folder + "Partage"},
+         14, folder + "Partage"},
         {"path too long",
          [&] {
              InstallFirstRow();
              sim::MakeFile(folder + std::string(240, 'x'));
          },
-         13, folder.substr(0, 34) + "..." + std::string(35, 'x')},
+         14, folder.substr(0, 34) + "..." + std::string(35, 'x')},
         {"path too long for the box",
          [&] {
              SetProgramFilesValue(deep);
