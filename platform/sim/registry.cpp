@@ -232,13 +232,11 @@ void StoreValue(Key *node, const std::string &value, DWORD type, const std::stri
     }
 }
 
-// The hive and full path behind a handle or a predefined key, and its key (null once deleted);
-// false for a bad handle.
-bool Resolve(HKEY key, HKEY *hive, std::string *path, Key **node = nullptr,
-             REGSAM *access = nullptr) {
-    Key *found = Root(key);
+// The hive and full path behind a handle or a predefined key, and the access it was opened
+// with; false for a bad handle.
+bool Resolve(HKEY key, HKEY *hive, std::string *path, REGSAM *access = nullptr) {
     REGSAM granted = KEY_ALL_ACCESS;
-    if (found != nullptr) {
+    if (Root(key) != nullptr) {
         *hive = key;
         path->clear();
     } else {
@@ -248,16 +246,23 @@ bool Resolve(HKEY key, HKEY *hive, std::string *path, Key **node = nullptr,
         }
         *hive = handle->second.hive;
         *path = handle->second.path;
-        found = handle->second.key.lock().get();
         granted = handle->second.access;
-    }
-    if (node != nullptr) {
-        *node = found;
     }
     if (access != nullptr) {
         *access = granted;
     }
     return true;
+}
+
+// The key behind a handle or a predefined key; null once it is deleted. Asked after the call
+// is logged, since what a test does between calls may delete it.
+Key *NodeOf(HKEY key) {
+    Key *root = Root(key);
+    if (root != nullptr) {
+        return root;
+    }
+    auto handle = handles.find(reinterpret_cast<uintptr_t>(key));
+    return handle == handles.end() ? nullptr : handle->second.key.lock().get();
 }
 
 HKEY NewHandle(HKEY hive, const std::string &path, Key *key, REGSAM access) {
@@ -381,8 +386,7 @@ LONG Enter(const char *name, const std::string &args, HKEY hive, const std::stri
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
     HKEY hive;
     std::string base;
-    Key *start;
-    bool valid = Resolve(key, &hive, &base, &start);
+    bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
     LONG failure =
         Enter("RegOpenKeyExA",
@@ -394,6 +398,7 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
+    Key *start = NodeOf(key);
     if (start == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -413,13 +418,13 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
                             LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
     HKEY hive;
     std::string base;
-    Key *start;
-    bool valid = Resolve(key, &hive, &base, &start);
+    bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
     LogCall("RegCreateKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
+    Key *start = NodeOf(key);
     if (start == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -468,14 +473,14 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD optio
                             LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
     HKEY hive;
     std::string base;
-    Key *start;
-    bool valid = Resolve(key, &hive, &base, &start);
+    bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, Narrowed(subKey));
     LogCall("RegCreateKeyExW",
             HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
+    Key *start = NodeOf(key);
     if (start == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -495,13 +500,13 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
                            DWORD size) {
     HKEY hive;
     std::string path;
-    Key *node;
-    bool valid = Resolve(key, &hive, &path, &node);
+    bool valid = Resolve(key, &hive, &path);
     std::string name = Narrowed(valueName);
     LogCall("RegSetValueExW", Quote(name.c_str()));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
+    Key *node = NodeOf(key);
     if (node == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -545,8 +550,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
                              LPBYTE buffer, LPDWORD size) {
     HKEY hive;
     std::string path;
-    Key *node;
-    bool valid = Resolve(key, &hive, &path, &node);
+    bool valid = Resolve(key, &hive, &path);
     std::string name = valueName == nullptr ? "" : valueName;
     LONG failure =
         Enter("RegQueryValueExA",
@@ -561,6 +565,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
+    Key *node = NodeOf(key);
     if (node == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -599,12 +604,12 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
                            DWORD size) {
     HKEY hive;
     std::string path;
-    Key *node;
-    bool valid = Resolve(key, &hive, &path, &node);
+    bool valid = Resolve(key, &hive, &path);
     LogCall("RegSetValueExA", Quote(valueName));
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
+    Key *node = NodeOf(key);
     if (node == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -619,8 +624,7 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
                              LPDWORD securityLength, PFILETIME lastWrite) {
     HKEY hive;
     std::string path;
-    Key *node;
-    bool valid = Resolve(key, &hive, &path, &node);
+    bool valid = Resolve(key, &hive, &path);
     LONG failure = Enter("RegQueryInfoKeyA", KeyName(hive, path), hive, path);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
@@ -631,6 +635,7 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
+    Key *node = NodeOf(key);
     if (node == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -676,8 +681,7 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
                           LPSTR, LPDWORD, PFILETIME lastWrite) {
     HKEY hive;
     std::string path;
-    Key *node;
-    bool valid = Resolve(key, &hive, &path, &node);
+    bool valid = Resolve(key, &hive, &path);
     LONG failure =
         Enter("RegEnumKeyExA",
               std::to_string(index) + " " +
@@ -693,6 +697,7 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
+    Key *node = NodeOf(key);
     if (node == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -717,8 +722,7 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     HKEY hive;
     std::string base;
-    Key *start;
-    bool valid = Resolve(key, &hive, &base, &start);
+    bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
     LONG failure = Enter("RegDeleteKeyA", KeyName(hive, path), hive, path);
     if (!valid) {
@@ -727,6 +731,7 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
+    Key *start = NodeOf(key);
     if (start == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -763,9 +768,8 @@ NTSTATUS WINAPI NtDeleteKeySim(HANDLE handle) {
     HKEY key = static_cast<HKEY>(handle);
     HKEY hive = key;
     std::string path;
-    Key *node = nullptr;
     REGSAM access = 0;
-    bool valid = Root(key) == nullptr && Resolve(key, &hive, &path, &node, &access);
+    bool valid = Root(key) == nullptr && Resolve(key, &hive, &path, &access);
     LONG failure = Enter("NtDeleteKey", KeyName(hive, path), hive, path);
     if (!valid) {
         return kStatusInvalidHandle;
@@ -773,6 +777,7 @@ NTSTATUS WINAPI NtDeleteKeySim(HANDLE handle) {
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
+    Key *node = NodeOf(key);
     bool windows = CurrentPlatform() == Platform::kWindows;
     if (node == nullptr) {
         return windows ? kStatusKeyDeleted : kStatusSuccess;
