@@ -234,9 +234,9 @@ def main(argv=None):
         scratch = Path(scratch)
         listing = scratch / "worlds.jsonl"
         # What the Wine side cannot lay out: key links and false removals (no way to make them
-        # from outside), swaps and a base rewritten mid-run (no hook into the running engine),
-        # and, for root, unreadable folders (permissions do not stop root).
-        without = ["reglinks", "falseremovals", "swaps", "basechange"]
+        # from outside), swaps of folders or keys and a base rewritten mid-run (no hook into the
+        # running engine), and, for root, unreadable folders (permissions do not stop root).
+        without = ["reglinks", "falseremovals", "swaps", "basechange", "keyswaps"]
         # Wine shows a symbolic link to a file as the file itself, and the engine can still be led
         # to delete the target through one: "handled" leaves file links out here; ask for them
         # by name.

@@ -32,9 +32,11 @@ enum Class : uint32_t {
     kSwaps = 1u << 14,            // a folder swapped for a link while the engine works
     kFileLinks = 1u << 15,        // links to files, in the trees and in place of own folders
     kFileLinksAsFiles = 1u << 16, // links to files shown as the files themselves, as under Wine
+    // Keys: a key of the title's way swapped for a link between its check and its deletion.
+    kKeySwaps = 1u << 17,
 };
 using Classes = uint32_t;
-const Classes kAllClasses = (1u << 17) - 1;
+const Classes kAllClasses = (1u << 18) - 1;
 
 // The system whose answers a world meets, where Wine and Windows differ, and Windows' choices
 // of volume: whether it makes short names, whether removals are POSIX-style.
@@ -111,6 +113,14 @@ struct Swap {
     Place target;
 };
 
+// Keys: just before the remover's call of the given name on the user's key, another process
+// deletes that key and puts a link to its own target key in its place.
+struct KeySwap {
+    std::string call;
+    std::string key; // below HKEY_CURRENT_USER
+    std::string target;
+};
+
 struct World {
     int row = 0;
     // The three registry values; nullopt: the value is missing.
@@ -125,6 +135,7 @@ struct World {
     std::vector<Entry> entries;
     std::vector<RegistryKey> keys;
     std::vector<Swap> swaps;
+    std::vector<KeySwap> keySwaps; // Keys
     Classes classes = 0;
 };
 
