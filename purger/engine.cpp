@@ -22,8 +22,6 @@ namespace {
 const char kAccentedPublisher[] = "Lu Var\xE9no\\";
 const char kUnaccentedPublisher[] = "Lu Vareno\\";
 const char kShortcutExtension[] = ".lnk";
-const char kSoftwareKey[] = "Software\\";
-const char kPublisherName[] = "Lu Vareno";
 const char kPublisherKey[] = "Software\\Lu Vareno\\";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
@@ -96,7 +94,7 @@ int RemoveProduct(int index) {
     if (product.registryKey[0] != '\0') {
         DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, product.registryKey, false, count);
         // The publisher's key too, once no title and nothing else is left in it.
-        DeleteTitleKey(HKEY_CURRENT_USER, kSoftwareKey, kPublisherName, true, count);
+        DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, "", true, count);
         DeleteTitleKey(HKEY_LOCAL_MACHINE, kUninstallKey, product.registryKey, false, count);
     }
     return count;

@@ -59,7 +59,7 @@ bool OpenPlainKey(HKEY hive, HKEY parent, const char *path, int nameStart, bool 
 // when none is left, so that a subkey that had to stay keeps it, as on the NT family.
 bool DeleteOpenKey(HKEY parent, const char *name, HKEY key) {
     if (IsNtFamily()) {
-        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+        HMODULE ntdll = GetModuleHandleA("ntdll");
         DeleteOpenKeyProcedure deleteKey =
             ntdll == nullptr
                 ? nullptr
@@ -73,20 +73,22 @@ bool DeleteOpenKey(HKEY parent, const char *name, HKEY key) {
 
 void DeleteSubkeys(HKEY hive, HKEY key, char *path, int length, int &count);
 
-// The key named by the path from nameStart on, below the open key parent: each name is opened
-// as itself below the one before, so that no key on the way is or becomes a link, and the last
-// one is deleted after its subkeys; or, with ifEmpty, only when it holds no values (nor
-// subkeys, which neither family's deletion through here takes with it).
+// The key named by the path from nameStart on (a trailing backslash ends it too), below the
+// open key parent: each name is opened as itself below the one before, so that no key on the
+// way is or becomes a link, and the last one is deleted after its subkeys; or, with ifEmpty,
+// only when it holds no values (nor subkeys, which neither family's deletion through here takes
+// with it).
 void DeleteKeyPath(HKEY hive, HKEY parent, char *path, int nameStart, bool ifEmpty, int &count) {
     int end = nameStart;
     while (path[end] != '\\' && path[end] != '\0') {
         ++end;
     }
     char kept = path[end];
+    bool last = kept == '\0' || path[end + 1] == '\0';
     CutBack(path, end);
     HKEY key;
-    if (OpenPlainKey(hive, parent, path, nameStart, kept == '\0', &key)) {
-        if (kept != '\0') {
+    if (OpenPlainKey(hive, parent, path, nameStart, last, &key)) {
+        if (!last) {
             path[end] = kept;
             DeleteKeyPath(hive, key, path, end + 1, ifEmpty, count);
         } else {
