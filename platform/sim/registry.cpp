@@ -5,12 +5,12 @@
 // clang-format off
 //
 // R1. NtDeleteKey on a key that still has subkeys
-//     Wine     STATUS_ACCESS_DENIED. RegistryLinks.OpenKeyIsDeletedThroughItsHandle
+//     Wine     STATUS_ACCESS_DENIED. DeleteThroughHandle.OpenKeyIsDeletedThroughItsHandle
 //     Windows  STATUS_CANNOT_DELETE: "ZwDeleteKey function (wdm.h)", Return value, and Remarks:
 //              "ensure that all the keys and values under the given key have been deleted".
 //              WindowsAnswers.KeyWithSubkeysIsNotDeletedThroughItsHandle
 // R2. NtDeleteKey on a handle whose key is already deleted (by this handle or by name)
-//     Wine     STATUS_SUCCESS, and nothing happens. RegistryLinks.OpenKeyIsDeletedThroughItsHandle
+//     Wine     STATUS_SUCCESS, and nothing happens. DeleteThroughHandle.OpenKeyIsDeletedThroughItsHandle
 //     Windows  STATUS_KEY_DELETED: "ZwDeleteKey function (wdm.h)", Remarks: the call makes "all
 //              other handles to the deleted key" invalid; "NTSTATUS Values", STATUS_KEY_DELETED:
 //              "Illegal operation attempted on a registry key that has already been deleted".
