@@ -10,7 +10,8 @@
 //              "ensure that all the keys and values under the given key have been deleted".
 //              WindowsAnswers.KeyWithSubkeysIsNotDeletedThroughItsHandle
 // R2. NtDeleteKey on a handle whose key is already deleted (by this handle or by name)
-//     Wine     STATUS_SUCCESS, and nothing happens. DeleteThroughHandle.OpenKeyIsDeletedThroughItsHandle
+//     Wine     STATUS_SUCCESS, and nothing happens. DeleteThroughHandle.OpenKeyIsDeletedThrough-
+//              ItsHandle, DeleteThroughHandle.LinkGoesAloneAndAReplacedKeyTakesNothingWithIt
 //     Windows  STATUS_KEY_DELETED: "ZwDeleteKey function (wdm.h)", Remarks: the call makes "all
 //              other handles to the deleted key" invalid; "NTSTATUS Values", STATUS_KEY_DELETED:
 //              "Illegal operation attempted on a registry key that has already been deleted".
