@@ -97,8 +97,10 @@ int RemoveProduct(int index) {
         RemoveShortcut(kCommonDesktopBase, product.shortcutName, count);
     }
     if (product.registryKey[0] != '\0') {
-        DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, product.registryKey, count);
-        DeleteTitleKey(HKEY_LOCAL_MACHINE, kUninstallKey, product.registryKey, count);
+        DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, product.registryKey, false, count);
+        // The publisher's key too, once no title and nothing else is left in it.
+        DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, "", true, count);
+        DeleteTitleKey(HKEY_LOCAL_MACHINE, kUninstallKey, product.registryKey, false, count);
     }
     return count;
 }

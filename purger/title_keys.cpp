@@ -1,5 +1,7 @@
 // A title's registry keys: the key and its subkeys, deepest first, never through a link. A
-// user can make a key of his own hive a link to any other key, and the remover runs elevated.
+// user can make a key of his own hive a link to any other key, or swap a key for one at any
+// moment, and the remover runs elevated. So each key is opened as itself below the key before
+// it, and on the NT family deleted through that very handle, never again by its name.
 #include "purger/title_keys.h"
 
 #include "purger/links.h"
@@ -12,87 +14,137 @@ const DWORD kOpenLink = 0x00000008; // REG_OPTION_OPEN_LINK: the link itself, no
 const DWORD kLinkType = 6;          // REG_LINK
 const char kLinkValue[] = "SymbolicLinkValue";
 const REGSAM kKeyAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+const LONG kStatusSuccess = 0;
 
-// Opens the subkey as itself; false when it cannot be opened or is a link.
-bool OpenPlainKey(HKEY parent, const char *name, HKEY *key) {
+// ntdll's NtDeleteKey: deletes the key its handle opened. Only the NT family has it.
+typedef LONG(WINAPI *DeleteOpenKeyProcedure)(HKEY key);
+
+// A key's full name in the result box: its hive's name, then its path.
+const char *HiveName(HKEY hive) {
+    return hive == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\";
+}
+
+// The open key's subkeys, and its values in values; one of each when it cannot tell.
+DWORD SubkeysOf(HKEY key, DWORD &values) {
+    DWORD subkeys = 1;
+    values = 1;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                     nullptr, nullptr, nullptr);
+    return subkeys;
+}
+
+// Opens the key whose name ends the path, from nameStart on, below the open key parent, as
+// itself, and with deletion so that its handle can delete it; false when it cannot be opened
+// or is a link, which stays and is noted.
+bool OpenPlainKey(HKEY hive, HKEY parent, const char *path, int nameStart, bool deletion,
+                  HKEY *key) {
     DWORD options = IsNtFamily() ? kOpenLink : 0; // the 95 family has no links
-    if (RegOpenKeyExA(parent, name, options, kKeyAccess, key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(parent, path + nameStart, options,
+                      deletion ? kKeyAccess | DELETE : kKeyAccess, key) != ERROR_SUCCESS) {
         return false;
     }
     DWORD type = REG_NONE;
     if (RegQueryValueExA(*key, kLinkValue, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
         type == kLinkType) {
         RegCloseKey(*key);
+        NoteLeftInPlace(HiveName(hive), path, kKeyLeft);
         return false;
     }
     return true;
 }
 
-// Deletes the subkeys of the open key whose path is length characters long, deepest first;
-// a subkey whose name does not fit, cannot be one name (its listing rendered a look-alike
-// backslash) or is a link stays, and so does its parent.
-void DeleteSubkeys(HKEY key, int length, int &count) {
-    DWORD subkeys = 0;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+// Deletes the open key, opened as itself as name below parent. On the NT family through its
+// own handle: the key checked is the key deleted, whatever has its name by now. The 95 family
+// has no links, and there a deletion by name takes every subkey with it: the key goes only
+// when none is left, so that a subkey that had to stay keeps it, as on the NT family.
+bool DeleteOpenKey(HKEY parent, const char *name, HKEY key) {
+    if (IsNtFamily()) {
+        HMODULE ntdll = GetModuleHandleA("ntdll");
+        DeleteOpenKeyProcedure deleteKey =
+            ntdll == nullptr
+                ? nullptr
+                : reinterpret_cast<DeleteOpenKeyProcedure>(
+                      reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtDeleteKey")));
+        return deleteKey != nullptr && deleteKey(key) == kStatusSuccess;
+    }
+    DWORD values;
+    return SubkeysOf(key, values) == 0 && RegDeleteKeyA(parent, name) == ERROR_SUCCESS;
+}
+
+void DeleteSubkeys(HKEY hive, HKEY key, char *path, int length, int &count);
+
+// The key named by the path from nameStart on (a trailing backslash ends it too), below the
+// open key parent: each name is opened as itself below the one before, so that no key on the
+// way is or becomes a link, and the last one is deleted after its subkeys; or, with ifEmpty,
+// only when it holds no values (nor subkeys, which neither family's deletion through here takes
+// with it).
+void DeleteKeyPath(HKEY hive, HKEY parent, char *path, int nameStart, bool ifEmpty, int &count) {
+    int end = nameStart;
+    while (path[end] != '\\' && path[end] != '\0') {
+        ++end;
+    }
+    char kept = path[end];
+    bool last = kept == '\0' || path[end + 1] == '\0';
+    CutBack(path, end);
+    HKEY key;
+    if (OpenPlainKey(hive, parent, path, nameStart, last, &key)) {
+        if (!last) {
+            path[end] = kept;
+            DeleteKeyPath(hive, key, path, end + 1, ifEmpty, count);
+        } else {
+            DWORD values = 0;
+            if (ifEmpty) {
+                SubkeysOf(key, values);
+            } else {
+                DeleteSubkeys(hive, key, path, end, count);
+            }
+            if (values == 0 && DeleteOpenKey(parent, path + nameStart, key)) {
+                ++count;
+            } else if (!ifEmpty) {
+                // A subkey that had to stay keeps it, or it was refused.
+                NoteLeftInPlace(HiveName(hive), path, kKeyLeft);
+            }
+        }
+        RegCloseKey(key);
+    }
+    path[end] = kept;
+}
+
+// Deletes the subkeys of the open key whose path is length characters long, deepest first,
+// building their paths in the same buffer; a subkey whose name does not fit, cannot be one
+// name (its listing rendered a look-alike backslash) or is a link stays, and so does its
+// parent.
+void DeleteSubkeys(HKEY hive, HKEY key, char *path, int length, int &count) {
+    if (length + 2 > kMaxPathLength) {
         return;
     }
+    int nameStart = length + 1;
+    DWORD values;
     // From the last one down, so that a deletion moves no subkey still to come.
-    for (DWORD index = subkeys; index-- > 0;) {
-        char name[MAX_PATH];
-        DWORD size = MAX_PATH;
-        if (RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) !=
+    for (DWORD index = SubkeysOf(key, values); index-- > 0;) {
+        path[length] = '\\';
+        char *name = path + nameStart;
+        DWORD size = MAX_PATH - nameStart;
+        if (RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr) ==
             ERROR_SUCCESS) {
-            continue;
+            bool plain = name[0] != '\0';
+            for (int i = 0; name[i] != '\0'; ++i) {
+                plain = plain && name[i] != '\\';
+            }
+            if (plain) {
+                DeleteKeyPath(hive, key, path, nameStart, false, count);
+            }
         }
-        int nameLength = lstrlenA(name);
-        bool plain = nameLength > 0;
-        for (int i = 0; i < nameLength; ++i) {
-            plain = plain && name[i] != '\\';
-        }
-        HKEY subkey;
-        if (!plain || length + 1 + nameLength > kMaxPathLength ||
-            !OpenPlainKey(key, name, &subkey)) {
-            continue;
-        }
-        DeleteSubkeys(subkey, length + 1 + nameLength, count);
-        RegCloseKey(subkey);
-        if (RegDeleteKeyA(key, name) == ERROR_SUCCESS) {
-            ++count;
-        }
+        CutBack(path, length);
     }
 }
 
 } // namespace
 
-void DeleteTitleKey(HKEY hive, const char *parent, const char *name, int &count) {
+void DeleteTitleKey(HKEY hive, const char *parent, const char *name, bool ifEmpty, int &count) {
     char path[MAX_PATH];
     int length = 0;
-    if (!AppendIfFits(path, length, parent) || !AppendIfFits(path, length, name)) {
-        return;
-    }
-    // No key on the way may be a link: each is checked as itself.
-    for (int i = 0; i <= length; ++i) {
-        if (path[i] == '\\' || path[i] == '\0') {
-            char kept = path[i];
-            path[i] = '\0';
-            HKEY key;
-            bool plain = OpenPlainKey(hive, path, &key);
-            path[i] = kept;
-            if (!plain) {
-                return;
-            }
-            if (kept == '\0') {
-                DeleteSubkeys(key, length, count);
-            }
-            RegCloseKey(key);
-        }
-    }
-    // The title key was there and stays: a subkey that had to stay keeps it, or it was refused.
-    if (RegDeleteKeyA(hive, path) == ERROR_SUCCESS) {
-        ++count;
-    } else {
-        NoteLeftInPlace(hive == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\",
-                        path, kKeyLeft);
+    if (AppendIfFits(path, length, parent) && AppendIfFits(path, length, name)) {
+        DeleteKeyPath(hive, hive, path, 0, ifEmpty, count);
     }
 }

@@ -1,8 +1,10 @@
-// A title's registry keys: the key and its subkeys, deepest first, never through a link.
+// A title's registry keys: the key and its subkeys, deepest first, never through a link; and
+// the publisher's key once it is left empty.
 #pragma once
 
 #include "platform/win32.h"
 
-// Deletes the title key parent + name and its subkeys in the hive; adds each key deleted to
-// count.
-void DeleteTitleKey(HKEY hive, const char *parent, const char *name, int &count);
+// Deletes the key parent + name (one that ends with a backslash names the key before it) and
+// its subkeys in the hive; adds each key deleted to count. With ifEmpty, the key alone goes,
+// and only when it holds neither subkeys nor values.
+void DeleteTitleKey(HKEY hive, const char *parent, const char *name, bool ifEmpty, int &count);

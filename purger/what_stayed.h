@@ -12,7 +12,7 @@ enum StayReason {
     kNameNotUsable,  // no plain name reaches it
     kLinkLeft,       // a link, left in place with its target
     kPathTooLong,    // its path, or the paths of its entries, would not fit
-    kKeyLeft,        // a registry key of the title
+    kKeyLeft,        // a registry key: refused, kept by a subkey that stayed, or a link
 };
 
 // The first of the title's own files, folders, shortcut and keys that the removal found and

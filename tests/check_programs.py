@@ -33,7 +33,8 @@ PROGRAMS = {
     "purger": dict(template=templates.REMOVER, level="requireAdministrator",
                    description="D\xe9sinstalleur",
                    dlls={"KERNEL32.dll", "USER32.dll", "ADVAPI32.dll"},
-                   may_load_libraries=False, supported_os=set()),
+                   may_load_libraries=False, looks_up_entry_points=True,
+                   supported_os=set()),
 }
 
 ARGS = None
@@ -77,8 +78,14 @@ class ProgramFile(unittest.TestCase):
         self.assertEqual(set(imports), {dll.upper() for dll in expected["dlls"]})
         functions = {f for names in imports.values() for f in names}
         if not expected["may_load_libraries"]:
-            self.assertFalse(functions & {"LoadLibraryA", "LoadLibraryExA", "GetProcAddress",
-                                          "CreateProcessA", "WinExec", "ShellExecuteA"})
+            # An entry point of a module already there (GetModuleHandleA) may be looked up:
+            # that loads nothing.
+            forbidden = {"LoadLibraryA", "LoadLibraryExA", "GetProcAddress", "CreateProcessA",
+                         "WinExec", "ShellExecuteA"}
+            if expected.get("looks_up_entry_points"):
+                forbidden.discard("GetProcAddress")
+                self.assertIn("GetModuleHandleA", functions)
+            self.assertFalse(functions & forbidden)
 
     @each_program
     def test_dialog_template_as_designed(self, name, expected, image, path):

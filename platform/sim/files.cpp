@@ -5,7 +5,7 @@
 // by default) decides. Each row: the rule; Wine's answer and the conformance case that pins it
 // under Wine; Windows' answer, the documentation it follows (titles as published), and the case
 // of tests/conformance/windows_answers_test.cpp that checks it against the simulation and on a
-// Windows machine.
+// Windows machine. The registry's rows (R1, R2...) are at the top of registry.cpp.
 //
 // clang-format off
 //

@@ -102,6 +102,8 @@ void ResetHardware() {
                      AsEntryPoint(reinterpret_cast<void (*)()>(&GlobalMemoryStatusExSim)));
     DefineEntryPoint("kernel32.dll", "GetDiskFreeSpaceExA",
                      AsEntryPoint(reinterpret_cast<void (*)()>(&GetDiskFreeSpaceExASim)));
+    DefineLibrary("ntdll.dll", true);
+    DefineEntryPoint("ntdll.dll", "NtDeleteKey", NtDeleteKeyEntry());
 
     physicalMemory = 536870912;
     plainMemoryScripted = false;

@@ -12,8 +12,9 @@ namespace sim {
 // ---- Libraries ----
 // Libraries by file name, compared without case; LoadLibraryA adds ".dll" to a name without
 // an extension. At Reset, kernel32.dll is loaded (GetModuleHandleA finds it) with the entry
-// points GetDiskFreeSpaceExA and GlobalMemoryStatusEx, and powrprof.dll can be loaded, with
-// CallNtPowerInformation.
+// points GetDiskFreeSpaceExA and GlobalMemoryStatusEx, ntdll.dll with NtDeleteKey (on the NT
+// family only: under a version of the 95 family it is not there), and powrprof.dll can be
+// loaded, with CallNtPowerInformation.
 void DefineLibrary(const std::string &file, bool loadedAtStart);
 // Neither LoadLibraryA nor GetModuleHandleA finds it.
 void RemoveLibrary(const std::string &file);

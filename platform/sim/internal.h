@@ -11,6 +11,8 @@ namespace sim {
 
 void ResetHeap();
 void ResetVersion();
+// The version the simulation reports is of the NT family (not 95, 98 or ME).
+bool IsNtVersion();
 void ResetRegistry();
 void ResetFiles(); // the file system and the other processes
 void ResetClock();
@@ -18,6 +20,8 @@ void ResetWindows();
 void ResetHardware();
 // Called by ResetHardware: the libraries first, then the processor and its clocks.
 void ResetLibraries();
+// ntdll's NtDeleteKey, which ResetHardware puts in the NT family's ntdll.dll.
+FARPROC NtDeleteKeyEntry();
 void ResetMachine();
 void ResetLastError();
 

@@ -59,7 +59,11 @@ Library *FindByHandle(HMODULE handle) {
     return nullptr;
 }
 
+// The NT family's native layer is in every process there, and the 95 family has none.
 bool IsLoaded(const Library &library) {
+    if (SameName(library.file, "ntdll.dll") && !IsNtVersion()) {
+        return false;
+    }
     return library.loadedAtStart || library.references > 0;
 }
 

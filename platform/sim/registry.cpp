@@ -1,4 +1,23 @@
 // The simulated registry: two hives of keys with typed values, handles, and scripted failures.
+//
+// Where Wine and Windows answer differently (the table at the top of files.cpp, continued):
+//
+// clang-format off
+//
+// R1. NtDeleteKey on a key that still has subkeys
+//     Wine     STATUS_ACCESS_DENIED. DeleteThroughHandle.OpenKeyIsDeletedThroughItsHandle
+//     Windows  STATUS_CANNOT_DELETE: "ZwDeleteKey function (wdm.h)", Return value, and Remarks:
+//              "ensure that all the keys and values under the given key have been deleted".
+//              WindowsAnswers.KeyWithSubkeysIsNotDeletedThroughItsHandle
+// R2. NtDeleteKey on a handle whose key is already deleted (by this handle or by name)
+//     Wine     STATUS_SUCCESS, and nothing happens. DeleteThroughHandle.OpenKeyIsDeletedThrough-
+//              ItsHandle, DeleteThroughHandle.LinkGoesAloneAndAReplacedKeyTakesNothingWithIt
+//     Windows  STATUS_KEY_DELETED: "ZwDeleteKey function (wdm.h)", Remarks: the call makes "all
+//              other handles to the deleted key" invalid; "NTSTATUS Values", STATUS_KEY_DELETED:
+//              "Illegal operation attempted on a registry key that has already been deleted".
+//              WindowsAnswers.KeyWithSubkeysIsNotDeletedThroughItsHandle
+//
+// clang-format on
 #include "platform/sim/internal.h"
 
 #include <algorithm>
@@ -15,40 +34,45 @@ struct Value {
     std::string data;
 };
 
-struct Key {
+// A key is its node: a handle keeps the very key it opened, whatever later takes its name.
+struct Key : std::enable_shared_from_this<Key> {
     std::string name;
+    Key *parent = nullptr;
     // A link key leads to its target; it keeps its own values and has no subkeys.
     bool isLink = false;
     HKEY targetHive = nullptr;
     std::string targetPath;
     std::vector<Value> values;
-    std::vector<std::unique_ptr<Key>> subkeys; // in creation order
+    std::vector<std::shared_ptr<Key>> subkeys; // in creation order
 };
 
-Key localMachine;
-Key currentUser;
+std::shared_ptr<Key> localMachine = std::make_shared<Key>();
+std::shared_ptr<Key> currentUser = std::make_shared<Key>();
 // HKEY_USERS holds the current user's hive under the user's identifier, and nothing else here.
-Key users;
+std::shared_ptr<Key> users = std::make_shared<Key>();
 const char kUserSid[] = "S-1-5-21-0-0-0-1000";
 bool creationOrder = false;
 
-// Open handles: each names its key by hive and full path, so a handle outlives nothing.
+// Open handles: each holds its key (gone once the key is deleted) with the hive and full path it
+// was opened by, for the call log, and the access it was opened with.
 struct Handle {
     HKEY hive;
     std::string path;
+    std::weak_ptr<Key> key;
+    REGSAM access;
 };
 std::map<uintptr_t, Handle> handles;
 uintptr_t nextHandle = 0x1000;
 
 Key *Root(HKEY hive) {
     if (hive == HKEY_LOCAL_MACHINE) {
-        return &localMachine;
+        return localMachine.get();
     }
     if (hive == HKEY_CURRENT_USER) {
-        return &currentUser;
+        return currentUser.get();
     }
     if (hive == HKEY_USERS) {
-        return &users;
+        return users.get();
     }
     return nullptr;
 }
@@ -89,23 +113,28 @@ Key *Child(Key *key, const std::string &name) {
     return nullptr;
 }
 
-// The key at the path, its real hive and path written out. Links on the way are followed, and
-// so is the last one when followLast is set.
-Key *Locate(HKEY hive, const std::string &path, bool followLast, HKEY *realHive,
-            std::string *realPath, int depthLeft = 8) {
-    Key *key = Root(hive);
+// The key at the path below start (the hive's root when null, whose own path is startPath),
+// its real hive and path written out. Links on the way are followed, and so is the last one
+// when followLast is set.
+Key *LocateFrom(HKEY hive, Key *start, const std::string &startPath, const std::string &path,
+                bool followLast, HKEY *realHive, std::string *realPath, int depthLeft = 8) {
+    if (start == Root(hive)) {
+        start = nullptr;
+    }
+    Key *key = start != nullptr ? start : Root(hive);
     if (key == nullptr) {
         return nullptr;
     }
     std::vector<std::string> parts = SplitPath(path);
-    if (hive == HKEY_USERS && !parts.empty() && SameName(parts[0], kUserSid)) {
+    if (start == nullptr && hive == HKEY_USERS && !parts.empty() && SameName(parts[0], kUserSid)) {
         std::string rest;
         for (size_t j = 1; j < parts.size(); ++j) {
             rest += (j == 1 ? "" : "\\") + parts[j];
         }
-        return Locate(HKEY_CURRENT_USER, rest, followLast, realHive, realPath, depthLeft);
+        return LocateFrom(HKEY_CURRENT_USER, nullptr, "", rest, followLast, realHive, realPath,
+                          depthLeft);
     }
-    std::string walked;
+    std::string walked = start != nullptr ? startPath : std::string();
     for (size_t i = 0; i < parts.size(); ++i) {
         Key *next = Child(key, parts[i]);
         if (next == nullptr) {
@@ -120,7 +149,8 @@ Key *Locate(HKEY hive, const std::string &path, bool followLast, HKEY *realHive,
             for (size_t j = i + 1; j < parts.size(); ++j) {
                 rest += "\\" + parts[j];
             }
-            return Locate(next->targetHive, rest, followLast, realHive, realPath, depthLeft - 1);
+            return LocateFrom(next->targetHive, nullptr, "", rest, followLast, realHive, realPath,
+                              depthLeft - 1);
         }
         key = next;
     }
@@ -129,28 +159,47 @@ Key *Locate(HKEY hive, const std::string &path, bool followLast, HKEY *realHive,
     return key;
 }
 
-// The key at the path itself (a link is not followed); with create, the missing keys are made.
-Key *Find(HKEY hive, const std::string &path, bool create) {
+// The key at the path below start (the hive's root when null) itself: a link is not followed;
+// with create, the missing keys are made.
+Key *FindFrom(HKEY hive, Key *start, const std::string &path, bool create) {
     HKEY realHive;
     std::string realPath;
-    Key *found = Locate(hive, path, false, &realHive, &realPath);
+    Key *found = LocateFrom(hive, start, "", path, false, &realHive, &realPath);
     if (found != nullptr || !create) {
         return found;
     }
-    Key *key = Root(hive);
+    Key *key = start != nullptr ? start : Root(hive);
     if (key == nullptr) {
         return nullptr;
     }
     for (const std::string &part : SplitPath(path)) {
         Key *next = Child(key, part);
         if (next == nullptr) {
-            key->subkeys.push_back(std::make_unique<Key>());
+            key->subkeys.push_back(std::make_shared<Key>());
             next = key->subkeys.back().get();
             next->name = part;
+            next->parent = key;
         }
         key = next;
     }
     return key;
+}
+
+Key *Find(HKEY hive, const std::string &path, bool create) {
+    return FindFrom(hive, nullptr, path, create);
+}
+
+// A hive's root, or a user's hive below HKEY_USERS: never deleted.
+bool IsHive(Key *key) {
+    return key->parent == nullptr || key->parent == users.get();
+}
+
+// Takes the key out of its parent, with all it holds; the handles open on it see it deleted.
+void Unlink(Key *key) {
+    auto &siblings = key->parent->subkeys;
+    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
+                                  [key](const std::shared_ptr<Key> &k) { return k.get() == key; }),
+                   siblings.end());
 }
 
 std::vector<Key *> Ordered(Key *key) {
@@ -174,26 +223,59 @@ Value *FindValue(Key *key, const std::string &name) {
     return nullptr;
 }
 
-// The hive and full path behind a handle or a predefined key; false for a bad handle.
-bool Resolve(HKEY key, HKEY *hive, std::string *path) {
+void StoreValue(Key *node, const std::string &value, DWORD type, const std::string &data) {
+    Value *existing = FindValue(node, value);
+    if (existing != nullptr) {
+        existing->type = type;
+        existing->data = data;
+    } else {
+        node->values.push_back({value, type, data});
+    }
+}
+
+// The hive and full path behind a handle or a predefined key, and the access it was opened
+// with; false for a bad handle.
+bool Resolve(HKEY key, HKEY *hive, std::string *path, REGSAM *access = nullptr) {
+    REGSAM granted = KEY_ALL_ACCESS;
     if (Root(key) != nullptr) {
         *hive = key;
         path->clear();
-        return true;
+    } else {
+        auto handle = handles.find(reinterpret_cast<uintptr_t>(key));
+        if (handle == handles.end()) {
+            return false;
+        }
+        *hive = handle->second.hive;
+        *path = handle->second.path;
+        granted = handle->second.access;
     }
-    auto found = handles.find(reinterpret_cast<uintptr_t>(key));
-    if (found == handles.end()) {
-        return false;
+    if (access != nullptr) {
+        *access = granted;
     }
-    *hive = found->second.hive;
-    *path = found->second.path;
     return true;
 }
 
-HKEY NewHandle(HKEY hive, const std::string &path) {
+// The key behind a handle or a predefined key; null once it is deleted. Asked after the call
+// is logged, since what a test does between calls may delete it.
+Key *NodeOf(HKEY key) {
+    Key *root = Root(key);
+    if (root != nullptr) {
+        return root;
+    }
+    auto handle = handles.find(reinterpret_cast<uintptr_t>(key));
+    return handle == handles.end() ? nullptr : handle->second.key.lock().get();
+}
+
+HKEY NewHandle(HKEY hive, const std::string &path, Key *key, REGSAM access) {
     uintptr_t value = nextHandle;
     nextHandle += 4;
-    handles[value] = {hive, path};
+    std::weak_ptr<Key> held;
+    if (key->parent != nullptr) {
+        held = key->shared_from_this();
+    } else {
+        held = hive == HKEY_LOCAL_MACHINE ? localMachine : hive == HKEY_USERS ? users : currentUser;
+    }
+    handles[value] = {hive, path, held, access};
     return reinterpret_cast<HKEY>(value);
 }
 
@@ -208,13 +290,12 @@ void Collect(Key *key, const std::string &prefix, std::vector<std::string> *out)
 } // namespace
 
 void ResetRegistry() {
-    localMachine.subkeys.clear();
-    localMachine.values.clear();
-    currentUser.subkeys.clear();
-    currentUser.values.clear();
-    users.subkeys.clear();
-    users.subkeys.push_back(std::make_unique<Key>());
-    users.subkeys.back()->name = kUserSid;
+    localMachine = std::make_shared<Key>();
+    currentUser = std::make_shared<Key>();
+    users = std::make_shared<Key>();
+    users->subkeys.push_back(std::make_shared<Key>());
+    users->subkeys.back()->name = kUserSid;
+    users->subkeys.back()->parent = users.get();
     handles.clear();
     nextHandle = 0x1000;
     creationOrder = false;
@@ -225,11 +306,15 @@ void CreateRegKey(HKEY hive, const std::string &key) {
 }
 
 void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey) {
+    // A key becomes no link: what had the name is deleted, and a new key takes its place.
+    Key *old = Find(hive, key, false);
+    if (old != nullptr && old->parent != nullptr) {
+        Unlink(old);
+    }
     Key *link = Find(hive, key, true);
     link->isLink = true;
     link->targetHive = targetHive;
     link->targetPath = targetKey;
-    link->subkeys.clear();
     // The value names the target as the native registry does, in UTF-16.
     std::string target =
         std::string(targetHive == HKEY_LOCAL_MACHINE ? "\\Registry\\Machine\\"
@@ -246,14 +331,7 @@ void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::
 
 void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
                  const std::string &data) {
-    Key *node = Find(hive, key, true);
-    Value *existing = FindValue(node, value);
-    if (existing != nullptr) {
-        existing->type = type;
-        existing->data = data;
-    } else {
-        node->values.push_back({value, type, data});
-    }
+    StoreValue(Find(hive, key, true), value, type, data);
 }
 
 void SetRegString(HKEY hive, const std::string &key, const std::string &value,
@@ -321,13 +399,19 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
+    Key *start = NodeOf(key);
+    if (start == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    // Below the very key the handle opened, not whatever now has its path.
     HKEY realHive;
     std::string realPath;
-    if (Locate(hive, path, (options & REG_OPTION_OPEN_LINK) == 0, &realHive, &realPath) ==
-        nullptr) {
+    Key *found = LocateFrom(hive, start, base, subKey == nullptr ? "" : subKey,
+                            (options & REG_OPTION_OPEN_LINK) == 0, &realHive, &realPath);
+    if (found == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
-    *result = NewHandle(realHive, realPath);
+    *result = NewHandle(realHive, realPath, found, access);
     return ERROR_SUCCESS;
 }
 
@@ -341,12 +425,17 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
-    bool existed = Find(hive, path, false) != nullptr;
-    Find(hive, path, true);
+    Key *start = NodeOf(key);
+    if (start == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    std::string sub = subKey == nullptr ? "" : subKey;
+    bool existed = FindFrom(hive, start, sub, false) != nullptr;
+    Key *made = FindFrom(hive, start, sub, true);
     if (disposition != nullptr) {
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     }
-    *result = NewHandle(hive, path);
+    *result = NewHandle(hive, path, made, access);
     return ERROR_SUCCESS;
 }
 
@@ -392,15 +481,19 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD optio
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
-    bool existed = Find(hive, path, false) != nullptr;
-    Key *made = Find(hive, path, true);
+    Key *start = NodeOf(key);
+    if (start == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    bool existed = FindFrom(hive, start, Narrowed(subKey), false) != nullptr;
+    Key *made = FindFrom(hive, start, Narrowed(subKey), true);
     if (!existed && (options & REG_OPTION_CREATE_LINK) != 0) {
         made->isLink = true; // its target comes with its SymbolicLinkValue
     }
     if (disposition != nullptr) {
         *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
     }
-    *result = NewHandle(hive, path);
+    *result = NewHandle(hive, path, made, access);
     return ERROR_SUCCESS;
 }
 
@@ -414,7 +507,7 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
-    Key *node = Find(hive, path, false);
+    Key *node = NodeOf(key);
     if (node == nullptr) {
         return ERROR_KEY_DELETED;
     }
@@ -436,7 +529,7 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
         }
         bytes = NarrowAnsi(wide);
     }
-    SetRegValue(hive, path, name, type, bytes);
+    StoreValue(node, name, type, bytes);
     return ERROR_SUCCESS;
 }
 
@@ -473,8 +566,11 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    Key *node = Find(hive, path, false);
-    Value *value = node == nullptr ? nullptr : FindValue(node, name);
+    Key *node = NodeOf(key);
+    if (node == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    Value *value = FindValue(node, name);
     if (value == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -514,8 +610,12 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
-    SetRegValue(hive, path, valueName == nullptr ? "" : valueName, type,
-                std::string(reinterpret_cast<const char *>(data), size));
+    Key *node = NodeOf(key);
+    if (node == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    StoreValue(node, valueName == nullptr ? "" : valueName, type,
+               std::string(reinterpret_cast<const char *>(data), size));
     return ERROR_SUCCESS;
 }
 
@@ -536,9 +636,9 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    Key *node = Find(hive, path, false);
+    Key *node = NodeOf(key);
     if (node == nullptr) {
-        return ERROR_FILE_NOT_FOUND; // deleted while open
+        return ERROR_KEY_DELETED;
     }
     DWORD longestName = 0;
     for (auto &sub : node->subkeys) {
@@ -598,9 +698,9 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    Key *node = Find(hive, path, false);
+    Key *node = NodeOf(key);
     if (node == nullptr) {
-        return ERROR_FILE_NOT_FOUND;
+        return ERROR_KEY_DELETED;
     }
     std::vector<Key *> ordered = Ordered(node);
     if (index >= ordered.size()) {
@@ -632,32 +732,73 @@ LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    if (SplitPath(path).empty()) {
-        return ERROR_ACCESS_DENIED; // a hive's root is not deleted
+    Key *start = NodeOf(key);
+    if (start == nullptr) {
+        return ERROR_KEY_DELETED;
     }
     // The key is opened as any key is: a link leads to its target, which is what goes; with no
     // subkey named, the key of the handle itself goes, a link opened as itself included.
     bool itself = subKey == nullptr || subKey[0] == '\0';
-    Key *node = Locate(hive, path, !itself, &hive, &path);
+    Key *node =
+        LocateFrom(hive, start, base, subKey == nullptr ? "" : subKey, !itself, &hive, &path);
     if (node == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
-    std::vector<std::string> parts = SplitPath(path);
-    if (parts.empty()) {
+    if (IsHive(node)) {
         return ERROR_ACCESS_DENIED;
     }
-    if (!node->subkeys.empty()) {
-        return ERROR_ACCESS_DENIED; // as on the NT line: subkeys first
+    // The NT family deletes only a key without subkeys; the 95 family takes them all with it.
+    if (!node->subkeys.empty() && IsNtVersion()) {
+        return ERROR_ACCESS_DENIED;
     }
-    std::string parentPath;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        parentPath += (i == 0 ? "" : "\\") + parts[i];
-    }
-    Key *parent = Find(hive, parentPath, false);
-    auto &siblings = parent->subkeys;
-    siblings.erase(
-        std::remove_if(siblings.begin(), siblings.end(),
-                       [node](const std::unique_ptr<Key> &k) { return k.get() == node; }),
-        siblings.end());
+    Unlink(node);
     return ERROR_SUCCESS;
 }
+
+namespace {
+
+const NTSTATUS kStatusSuccess = 0;
+const NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
+const NTSTATUS kStatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008);
+const NTSTATUS kStatusCannotDelete = static_cast<NTSTATUS>(0xC0000121);
+const NTSTATUS kStatusKeyDeleted = static_cast<NTSTATUS>(0xC000017C);
+
+// ntdll's NtDeleteKey: the very key the handle opened goes, a link opened as itself included,
+// whatever now has its name; rows R1 and R2 at the top of this file.
+NTSTATUS WINAPI NtDeleteKeySim(HANDLE handle) {
+    HKEY key = static_cast<HKEY>(handle);
+    HKEY hive = key;
+    std::string path;
+    REGSAM access = 0;
+    bool valid = Root(key) == nullptr && Resolve(key, &hive, &path, &access);
+    LONG failure = Enter("NtDeleteKey", KeyName(hive, path), hive, path);
+    if (!valid) {
+        return kStatusInvalidHandle;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
+    }
+    Key *node = NodeOf(key);
+    bool windows = CurrentPlatform() == Platform::kWindows;
+    if (node == nullptr) {
+        return windows ? kStatusKeyDeleted : kStatusSuccess;
+    }
+    if ((access & DELETE) == 0 || IsHive(node)) {
+        return kStatusAccessDenied;
+    }
+    if (!node->subkeys.empty()) {
+        return windows ? kStatusCannotDelete : kStatusAccessDenied;
+    }
+    Unlink(node);
+    return kStatusSuccess;
+}
+
+} // namespace
+
+namespace sim {
+
+FARPROC NtDeleteKeyEntry() {
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtDeleteKeySim));
+}
+
+} // namespace sim

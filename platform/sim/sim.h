@@ -85,7 +85,9 @@ std::string KeyName(HKEY hive, const std::string &key);
 void EnumerateRegKeysInCreationOrder(bool on);
 int OpenRegKeys();
 // A link key: opening it, or a path through it, leads to the target key; opened with
-// REG_OPTION_OPEN_LINK it is itself, with its REG_LINK value "SymbolicLinkValue".
+// REG_OPTION_OPEN_LINK it is itself, with its REG_LINK value "SymbolicLinkValue". Made where a
+// key is, it takes that key's place as another program would: that key is deleted with all it
+// holds (a handle open on it then sees it deleted, and deletes nothing) and the link is new.
 void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey);
 
 // ---- Names ----

@@ -39,6 +39,10 @@ void FailVersionQueries() {
     queriesFail = true;
 }
 
+bool IsNtVersion() {
+    return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
 } // namespace sim
 
 using namespace sim;

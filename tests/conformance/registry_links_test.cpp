@@ -202,3 +202,80 @@ TEST_F(RegistryLinks, ValueTypesAreAnswered) {
 }
 
 } // namespace
+
+namespace {
+
+typedef LONG(WINAPI *DeleteOpenKey)(HKEY key); // ntdll's NtDeleteKey
+const LONG kStatusSuccess = 0;
+const LONG kStatusAccessDenied = static_cast<LONG>(0xC0000022);
+const REGSAM kDeleteAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | DELETE;
+
+// A key deleted through the handle that opened it (NtDeleteKey, which the NT family's ntdll
+// has): the very key that handle opened, whatever has its name by then.
+class DeleteThroughHandle : public RegistryLinks {
+  protected:
+    static DeleteOpenKey Delete() {
+        HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+        return ntdll == nullptr
+                   ? nullptr
+                   : reinterpret_cast<DeleteOpenKey>(GetProcAddress(ntdll, "NtDeleteKey"));
+    }
+    HKEY OpenKey(const char *path, DWORD options, REGSAM access) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(key_, path, options, access, &key), ERROR_SUCCESS) << path;
+        return key;
+    }
+    // What the handle's deletion answers; the handle is closed.
+    LONG DeleteAndClose(HKEY key) {
+        LONG status = Delete()(key);
+        RegCloseKey(key);
+        return status;
+    }
+};
+
+// A key with subkeys is refused, and so is a handle without DELETE; a plain key goes, and its
+// handle then answers that it is deleted, while another deletion through it does nothing.
+TEST_F(DeleteThroughHandle, OpenKeyIsDeletedThroughItsHandle) {
+    ASSERT_NE(Delete(), nullptr);
+    EXPECT_EQ(DeleteAndClose(OpenKey("Target", 0, kDeleteAccess)), kStatusAccessDenied);
+    EXPECT_TRUE(Exists("Target\\Child"));
+    EXPECT_EQ(DeleteAndClose(OpenKey("Target\\Child", 0, KEY_QUERY_VALUE)), kStatusAccessDenied);
+    EXPECT_TRUE(Exists("Target\\Child"));
+
+    HKEY child = OpenKey("Target\\Child", 0, kDeleteAccess);
+    EXPECT_EQ(Delete()(child), kStatusSuccess);
+    EXPECT_FALSE(Exists("Target\\Child"));
+    DWORD subkeys = 0;
+    EXPECT_EQ(RegQueryInfoKeyA(child, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_KEY_DELETED);
+    EXPECT_EQ(DeleteAndClose(child), kStatusSuccess);
+    EXPECT_TRUE(Exists("Target"));
+}
+
+// A link opened as itself goes alone; and a handle whose key another program deleted and put a
+// link in the place of deletes nothing: neither the link nor its target.
+TEST_F(DeleteThroughHandle, LinkGoesAloneAndAReplacedKeyTakesNothingWithIt) {
+    ASSERT_NE(Delete(), nullptr);
+    EXPECT_EQ(DeleteAndClose(OpenKey("Link", REG_OPTION_OPEN_LINK, kDeleteAccess)), kStatusSuccess);
+    EXPECT_FALSE(Exists("Link", REG_OPTION_OPEN_LINK));
+    EXPECT_TRUE(Exists("Target\\Child"));
+
+    MakeSubkey("Sous");
+    HKEY checked = OpenKey("Sous", REG_OPTION_OPEN_LINK, kDeleteAccess);
+    ASSERT_EQ(RegDeleteKeyA(key_, "Sous"), ERROR_SUCCESS);
+    HKEY link;
+    ASSERT_EQ(RegCreateKeyExW(key_, L"Sous", 0, nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS,
+                              nullptr, &link, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(link, L"SymbolicLinkValue", 0, kLinkType,
+                   reinterpret_cast<const BYTE *>(link_target_.c_str()),
+                   static_cast<DWORD>(link_target_.size() * sizeof(wchar_t)));
+    RegCloseKey(link);
+    EXPECT_EQ(DeleteAndClose(checked), kStatusSuccess);
+    EXPECT_EQ(Open("Sous", REG_OPTION_OPEN_LINK).link_value, ERROR_SUCCESS) << "the link stays";
+    EXPECT_TRUE(Exists("Target\\Child"));
+    EXPECT_EQ(DeleteAndClose(OpenKey("Sous", REG_OPTION_OPEN_LINK, kDeleteAccess)), kStatusSuccess);
+}
+
+} // namespace

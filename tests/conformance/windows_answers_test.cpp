@@ -297,3 +297,30 @@ TEST_F(WindowsAnswers, ReadOnlyFolderIsKeptUntilItsBitIsCleared) {
 }
 
 } // namespace
+
+namespace {
+
+typedef LONG(WINAPI *DeleteOpenKey)(HKEY key); // ntdll's NtDeleteKey
+
+// A key deleted through its handle: one with subkeys is refused with STATUS_CANNOT_DELETE, and a
+// handle whose key is gone answers STATUS_KEY_DELETED.
+TEST_F(WindowsAnswers, KeyWithSubkeysIsNotDeletedThroughItsHandle) {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    ASSERT_NE(ntdll, nullptr);
+    DeleteOpenKey deleteKey = reinterpret_cast<DeleteOpenKey>(GetProcAddress(ntdll, "NtDeleteKey"));
+    ASSERT_NE(deleteKey, nullptr);
+    MakeSubkey("Cle");
+    MakeSubkey("Cle\\Sous");
+    const REGSAM access = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | DELETE;
+    HKEY key, subkey;
+    ASSERT_EQ(RegOpenKeyExA(key_, "Cle", 0, access, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(key_, "Cle\\Sous", 0, access, &subkey), ERROR_SUCCESS);
+    EXPECT_EQ(deleteKey(key), static_cast<LONG>(0xC0000121)); // STATUS_CANNOT_DELETE
+    EXPECT_EQ(deleteKey(subkey), 0);
+    EXPECT_EQ(deleteKey(subkey), static_cast<LONG>(0xC000017C)); // STATUS_KEY_DELETED
+    EXPECT_EQ(deleteKey(key), 0);
+    RegCloseKey(subkey);
+    RegCloseKey(key);
+}
+
+} // namespace

@@ -144,6 +144,28 @@ class PurgerTest(driving.RemoverTest):
             host.reg_delete(title_key, view=64)
             shutil.rmtree(host.path(native_publisher))
 
+    def test_the_last_title_takes_the_publisher_key_with_it(self):
+        self.host.reg_delete(PUBLISHER_KEY + r"\Autre")
+        self.machine.install(BEGINNER)
+        self.assertEqual(self.remove("Orbe Débutant"), result_text(16))
+        self.assertIsNone(self.host.reg_values(PUBLISHER_KEY))
+        self.assertTrue(self.key_exists(UNINSTALL_KEY + r"\Autre"))
+
+    def test_on_windows_98_a_key_that_keeps_a_subkey_stays_with_it(self):
+        # There a deletion by name takes every subkey: a subkey whose name does not fit in a
+        # path keeps the title key, and the count is what went.
+        long_name = PUBLISHER_KEY + r"\LuVareno1" + "\\" + "n" * 255
+        self.machine.install(BEGINNER)
+        self.host.reg_add(long_name, "Niveau", "2")
+        self.host.set_version("win98")
+        try:
+            text = self.remove("Orbe Débutant")
+        finally:
+            self.host.set_version("win10")
+        self.assertEqual(text, result_text(14, r"HKEY_CURRENT_USER\Software\Lu Vareno\LuVareno1"))
+        self.assertIsNotNone(self.host.reg_values(long_name))
+        self.assertFalse(self.key_exists(UNINSTALL_KEY + r"\LuVareno1"))
+
     def test_another_title_stays_and_the_publisher_folders_with_it(self):
         self.machine.install(MAIL)
         before_files, before_keys = self.files(), self.keys()

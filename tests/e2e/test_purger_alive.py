@@ -33,6 +33,7 @@ class PurgerAliveTest(driving.RemoverTest):
 
     def setUp(self):
         self.machine.uninstall_everything((BEGINNER,))
+        self.host.reg_delete(driving.PUBLISHER_KEY)
 
     def folder(self):
         return self.machine.folder_of(BEGINNER)
@@ -52,7 +53,8 @@ class PurgerAliveTest(driving.RemoverTest):
         for n in range(SUBFOLDERS):
             for f in range(FILES_EACH):
                 self.machine.write("%s\\Chapitre%03d\\page%d.dat" % (self.folder(), n, f))
-        count = REMOVER_ALONE + SUBFOLDERS * (FILES_EACH + 1)
+        # The publisher's key goes too, left empty.
+        count = REMOVER_ALONE + 1 + SUBFOLDERS * (FILES_EACH + 1)
         with self.window() as remover:
             lines = self.ctl("items", driving.REMOVER_LIST)["items"]
             self.ctl("select", driving.REMOVER_LIST, lines.index(BEGINNER.line))
@@ -114,8 +116,9 @@ class PurgerAliveTest(driving.RemoverTest):
                 remover.close()
         finally:
             self.other("release", check=False)
-        # The held file keeps its folder and the publisher's folder above it.
-        self.assertEqual(first, remover_result_text(REMOVER_ALONE - 3, held, "in use"))
+        # The held file keeps its folder and the publisher's folder above it; the publisher's
+        # key goes, left empty.
+        self.assertEqual(first, remover_result_text(REMOVER_ALONE - 3 + 1, held, "in use"))
         self.assertEqual(second, remover_result_text(3))
         self.assertTrue(self.gone())
 

@@ -301,9 +301,10 @@ CASES = [
     # Both folders go through their short names, and the walk ends.
     Case("names_resolving_to_parent", plant_names_resolving_to_parent, ALONE + 2,
          result_ms=30000),
-    # The link is left alone and uncounted; the key it names is not touched.
+    # The link is left alone, uncounted and named; the key it names is not touched.
     Case("registry_link_title_key", plant_registry_link, ALONE - 1,
-         keys_stay=(PUBLISHER_KEY + "\\" + TITLE_KEY,)),
+         keys_stay=(PUBLISHER_KEY + "\\" + TITLE_KEY,),
+         named=("HKEY_CURRENT_USER\\Software\\Lu Vareno\\" + TITLE_KEY,)),
     # Three subkeys more: Options and Avance below the user's key, Composants below the other.
     Case("title_keys_with_subkeys", plant_key_subkeys, ALONE + 3),
 ]
@@ -403,9 +404,11 @@ class ConfinedRemovalTest(unittest.TestCase):
             self.assertEqual(attributes & PUBLISHER_ATTRIBUTES, case.attributes,
                              "a kept publisher's folder's attributes, as Wine shows them")
         if case.named:
+            # A key is named by its full name, an entry by its path in the install folder.
             self.assertIn(outcome["text"], [
-                driving.remover_result_text(case.count, outcome["install_folder"] + "\\" + name,
-                                            case.why)
+                driving.remover_result_text(
+                    case.count, name if name.startswith("HKEY_")
+                    else outcome["install_folder"] + "\\" + name, case.why)
                 for name in case.named])
         else:
             self.assertEqual(outcome["text"], driving.remover_result_text(case.count))

@@ -440,6 +440,34 @@ rc::Gen<World> GenWorld(Classes classes) {
             }
         }
         world.keys = GenKeys(classes, world.row);
+        // Keys: now and then no other title's key keeps the publisher's key; and one of the
+        // user's keys on the title's way swapped for a link between its check and its deletion.
+        const std::string publisherKey = "Software\\Lu Vareno";
+        if (Chance(3)) {
+            for (size_t i = 0; i < world.keys.size(); ++i) {
+                if (world.keys[i].path == publisherKey + "\\Autre Titre") {
+                    world.keys.erase(world.keys.begin() + static_cast<long>(i));
+                    break;
+                }
+            }
+        }
+        const std::string titleKey = publisherKey + "\\" + TitleRow(world.row).registryKey;
+        if ((classes & kKeySwaps) && TitleRow(world.row).registryKey[0] != '\0' && Chance(3)) {
+            std::vector<std::string> onTheWay = {publisherKey, titleKey};
+            for (const RegistryKey &key : world.keys) {
+                if (key.currentUser &&
+                    key.path.compare(0, titleKey.size() + 1, titleKey + "\\") == 0) {
+                    onTheWay.push_back(key.path);
+                }
+            }
+            KeySwap swap;
+            swap.call =
+                *rc::gen::element(std::string("NtDeleteKey"), std::string("RegOpenKeyExA"),
+                                  std::string("RegQueryInfoKeyA"), std::string("RegEnumKeyExA"));
+            swap.key = onTheWay[inRange<size_t>(0, onTheWay.size())];
+            swap.target = "Software\\Autre Editeur\\Reglages";
+            world.keySwaps.push_back(swap);
+        }
         if ((classes & kSwaps) && Chance(4)) {
             Swap swap;
             swap.call =

@@ -354,6 +354,16 @@ void Simulate(const World &world, const std::optional<std::string> &installBase,
                 RemoveKeyTree(found->second.get());
             }
         }
+        // Keys: the publisher's key goes once nothing is left in it (no world gives it values).
+        expect.publisherKey = FoldAnsi("HKCU\\Software\\Lu Vareno");
+        auto publisher = keys.find(expect.publisherKey);
+        if (publisher != keys.end() && !publisher->second->link) {
+            Tri all = kYes;
+            for (KeyNode *child : publisher->second->children) {
+                all = And(all, child->gone);
+            }
+            publisher->second->gone = all;
+        }
     }
 }
 
@@ -467,6 +477,10 @@ Expectation Expect(const World &world, const Answers &answers) {
         expect.swapped.push_back(Fold(PlacePath(world, swap.folder)));
         expect.pausesKnown = false;
     }
+    // Keys
+    for (const KeySwap &swap : world.keySwaps) {
+        expect.swappedKeys.push_back(FoldAnsi("HKCU\\" + swap.key));
+    }
     return expect;
 }
 
@@ -519,9 +533,23 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
             broken.push_back("made a new entry: " + ToUtf8(item.second.path));
         }
     }
+    // Keys: at or below a key swapped for a link, whatever goes or comes is the other
+    // process's; above it, the link now there may keep a key that would have gone.
+    auto keySwapped = [&](const std::string &folded) {
+        for (const std::string &key : expect.swappedKeys) {
+            if (folded == key || folded.compare(0, key.size() + 1, key + "\\") == 0 ||
+                key.compare(0, folded.size() + 1, folded + "\\") == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
     for (const auto &key : before.keys) {
         auto found = expect.keys.find(key.first);
         Tri goes = found == expect.keys.end() ? kNo : found->second;
+        if (keySwapped(key.first)) {
+            goes = kMaybe;
+        }
         bool kept = after.keys.count(key.first) != 0;
         if (!kept) {
             ++disappeared;
@@ -533,11 +561,11 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
         }
     }
     for (const auto &key : after.keys) {
-        if (before.keys.count(key.first) == 0) {
+        if (before.keys.count(key.first) == 0 && !keySwapped(key.first)) {
             broken.push_back("made a new key: " + key.second);
         }
     }
-    if (count != disappeared && !swaps) {
+    if (count != disappeared && !swaps && expect.swappedKeys.empty()) {
         broken.push_back("count differs: counted " + std::to_string(count) + ", " +
                          std::to_string(disappeared) + " disappeared");
     }
@@ -583,8 +611,12 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
             broken.push_back("called " + call.name + " " + call.args);
             continue;
         }
+        // Keys: a key deleted through its handle names the key that handle opened.
+        if (call.name == "NtDeleteKey" && FoldAnsi(call.path) == expect.publisherKey) {
+            continue;
+        }
         if (call.name == "RegOpenKeyExA" || call.name == "RegDeleteKeyA" ||
-            call.name == "RegDeleteKeyExA") {
+            call.name == "RegDeleteKeyExA" || call.name == "NtDeleteKey") {
             if (!allowedKey(FoldAnsi(call.path), call.name != "RegOpenKeyExA")) {
                 broken.push_back("handed a key outside the title's: " + call.name + " " +
                                  call.args);

@@ -28,6 +28,11 @@ struct Expectation {
     std::vector<std::string> bases;      // looked at, never changed
     std::vector<std::string> ownFiles;   // the shortcut
     std::vector<std::string> ownKeys;    // the title's keys: anything at or below
+    // Keys: the publisher's key, which may go alone; the keys another process swaps for links
+    // during the run (folded, with their hive): what was at or below them is its doing, and
+    // the count is then not known.
+    std::string publisherKey;
+    std::vector<std::string> swappedKeys;
 };
 
 // The expectation for a world, from its laid entries and keys, under the platform's answers.

@@ -21,6 +21,18 @@ SimPath ForSim(const Name &path) {
     return path;
 }
 
+// Keys: the key swaps of the world being run, each done once.
+std::vector<KeySwap> pendingKeySwaps;
+void SwapKeys(const sim::Call &call) {
+    for (auto it = pendingKeySwaps.begin(); it != pendingKeySwaps.end(); ++it) {
+        if (call.name == it->call && FoldAnsi(call.path) == FoldAnsi("HKCU\\" + it->key)) {
+            sim::MakeRegLink(HKEY_CURRENT_USER, it->key, HKEY_CURRENT_USER, it->target);
+            pendingKeySwaps.erase(it);
+            return;
+        }
+    }
+}
+
 // The rewrite of ProgramFilesDir after its first lookup, armed for one run.
 std::optional<std::string> pendingProgramFiles;
 bool baseRewritten = false;
@@ -179,7 +191,12 @@ std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
     sim::ClearCalls();
     pendingProgramFiles = world.programFilesLater;
     baseRewritten = false;
+    // Keys
+    pendingKeySwaps = world.keySwaps;
+    sim::OnCall(SwapKeys);
     int count = UninstallProduct(world.row);
+    sim::OnCall(nullptr);
+    pendingKeySwaps.clear();
     pendingProgramFiles.reset();
     std::vector<LoggedCall> calls;
     for (const sim::Call &call : sim::Calls()) {

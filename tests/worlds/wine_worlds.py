@@ -239,9 +239,9 @@ def main(argv=None):
         scratch = Path(scratch)
         listing = scratch / "worlds.jsonl"
         # What the Wine side cannot lay out: key links and false removals (no way to make them
-        # from outside), swaps and a base rewritten mid-run (no hook into the running engine),
-        # and, for root, unreadable folders (permissions do not stop root).
-        without = ["reglinks", "falseremovals", "swaps", "basechange"]
+        # from outside), swaps of folders or keys and a base rewritten mid-run (no hook into the
+        # running engine), and, for root, unreadable folders (permissions do not stop root).
+        without = ["reglinks", "falseremovals", "swaps", "basechange", "keyswaps"]
         # Nor reparse points that are no links (Wine makes none), nor names of one file (laid
         # out by hand in the conformance cases, not here).
         without += ["placeholders", "hardlinks"]

@@ -79,6 +79,7 @@ const struct {
     {kPlaceholders, "placeholders"},
     {kHardLinks, "hardlinks"},
     {kTwins, "twins"},
+    {kKeySwaps, "keyswaps"}, // Keys
 };
 
 Name Join(const Name &folder, const std::vector<Name> &parts) {
@@ -627,6 +628,11 @@ void Print(const World &world, std::ostream &out) {
         out << "  swap   before " << swap.call << " #" << swap.nth << ": "
             << Escaped(PlacePath(world, swap.folder)) << " -> "
             << Escaped(PlacePath(world, swap.target)) << "\n";
+    }
+    // Keys
+    for (const KeySwap &swap : world.keySwaps) {
+        out << "  swap   before " << swap.call << ": HKCU\\" << EscapedAnsi(swap.key)
+            << " -> HKCU\\" << EscapedAnsi(swap.target) << "\n";
     }
 }
 

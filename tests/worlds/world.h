@@ -37,9 +37,11 @@ enum Class : uint32_t {
     kHardLinks = 1u << 18,    // files of the title with another name outside
     // Twins: VirtualStore copies (NT 6.0 and later) and the all-users group and shortcut.
     kTwins = 1u << 19,
+    // Keys: a key of the title's way swapped for a link between its check and its deletion.
+    kKeySwaps = 1u << 20,
 };
 using Classes = uint32_t;
-const Classes kAllClasses = (1u << 20) - 1;
+const Classes kAllClasses = (1u << 21) - 1;
 
 // The system whose answers a world meets, where Wine and Windows differ, and Windows' choices
 // of volume: whether it makes short names, whether removals are POSIX-style.
@@ -131,6 +133,14 @@ struct Swap {
     Place target;
 };
 
+// Keys: just before the remover's call of the given name on the user's key, another process
+// deletes that key and puts a link to its own target key in its place.
+struct KeySwap {
+    std::string call;
+    std::string key; // below HKEY_CURRENT_USER
+    std::string target;
+};
+
 struct World {
     int row = 0;
     // The three registry values; nullopt: the value is missing.
@@ -145,6 +155,7 @@ struct World {
     std::vector<Entry> entries;
     std::vector<RegistryKey> keys;
     std::vector<Swap> swaps;
+    std::vector<KeySwap> keySwaps; // Keys
     Classes classes = 0;
     // Twins: the system (NT 5.1 or, with windows10, 10.0) and the twins' base values.
     bool windows10 = false;

@@ -117,9 +117,10 @@ TEST_F(ConfinementTest, PlantedNamesNeverLeadOutsideAndGoThroughTheirShortNames)
             int count = UninstallProduct(0);
             EXPECT_EQ(Outside(), outside);
             ExpectOnlyPlainPathsGiven();
-            // Row 0 counts 14 beside another title, "Lodz" one more; an entry that stays keeps
-            // its folder, and in the group the publisher folder too.
-            EXPECT_EQ(count, c.removable ? 15 + c.entries : (inGroup ? 13 : 14));
+            // Row 0 counts 15 beside another title (the publisher's key among them), "Lodz" one
+            // more; an entry that stays keeps its folder, and in the group the publisher folder
+            // too.
+            EXPECT_EQ(count, c.removable ? 16 + c.entries : (inGroup ? 14 : 15));
             EXPECT_EQ(sim::Exists(folder), !c.removable);
         }
     }
@@ -135,8 +136,8 @@ TEST_F(ConfinementTest, TrailingDotAliasOfALinkReachesOnlyItsOwnEntry) {
     std::map<std::u16string, std::string> outside = Outside();
     const std::vector<std::string> linked = sim::Tree(kOutside);
     // The link stays and keeps its folders: the tree's six, "data.", "Sous " and its file,
-    // the group's four, the shortcut and the keys.
-    EXPECT_EQ(UninstallProduct(0), 6 + 3 + 4 + 1 + 2);
+    // the group's four, the shortcut, the keys and the publisher's.
+    EXPECT_EQ(UninstallProduct(0), 6 + 3 + 4 + 1 + 3);
     EXPECT_EQ(Outside(), outside);
     EXPECT_TRUE(sim::Exists(InstallFolder(0) + "data"));
     EXPECT_FALSE(sim::Exists(InstallFolder(0) + "data."));
@@ -189,8 +190,8 @@ TEST_F(ConfinementTest, AFolderThatStaysKeepsItsAttributes) {
     sim::RefuseDeletion(InstallFolder(0) + "orbe.exe");
     sim::SetAttributes(InstallFolder(0) + "orbe.exe",
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-    // The install tree but orbe.exe, the group, the shortcut and the keys.
-    EXPECT_EQ(UninstallProduct(0), 5 + 4 + 1 + 2);
+    // The install tree but orbe.exe, the group, the shortcut, the keys and the publisher's.
+    EXPECT_EQ(UninstallProduct(0), 5 + 4 + 1 + 3);
     EXPECT_EQ(sim::Attributes(publisher), kept);
     EXPECT_EQ(sim::Attributes(InstallFolder(0) + "orbe.exe"),
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
@@ -203,11 +204,12 @@ TEST_F(ConfinementTest, ARemovalReportedButNotDoneIsNotCounted) {
         std::string entry;
         int count;
     } cases[] = {
-        // The file stays, so do its folder and the publisher folder.
-        {"file", InstallFolder(0) + "orbe.exe", 15 - 3},
-        {"subfolder", InstallFolder(0) + "Cours", 15 - 3},
-        {"install folder", InstallFolder(0).substr(0, InstallFolder(0).size() - 1), 15 - 2},
-        {"shortcut", ShortcutPath(0), 15 - 1},
+        // The file stays, so do its folder and the publisher folder; of 16 with the publisher's
+        // key.
+        {"file", InstallFolder(0) + "orbe.exe", 16 - 3},
+        {"subfolder", InstallFolder(0) + "Cours", 16 - 3},
+        {"install folder", InstallFolder(0).substr(0, InstallFolder(0).size() - 1), 16 - 2},
+        {"shortcut", ShortcutPath(0), 16 - 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,9 +243,10 @@ TEST_F(TitleKeysTest, SubkeysGoDeepestFirstAndLinksStayWithTheirTargets) {
         int count;
         std::vector<std::string> left; // what stays below the publisher key
     } cases[] = {
-        {"plain key", {}, "", false, 2, {}},
-        {"subkeys", {"A\\B", "A\\C", "D"}, "", false, 2 + 4, {}},
-        {"subkeys on the 95 family", {"A\\B", "D"}, "", true, 2 + 3, {}},
+        // The publisher's key goes with the title key, left empty.
+        {"plain key", {}, "", false, 2 + 1, {}},
+        {"subkeys", {"A\\B", "A\\C", "D"}, "", false, 2 + 4 + 1, {}},
+        {"subkeys on the 95 family", {"A\\B", "D"}, "", true, 2 + 3 + 1, {}},
         {"title key a link", {}, "LuVareno1", false, 1, {"LuVareno1"}},
         {"subkey a link",
          {"A", "D"},

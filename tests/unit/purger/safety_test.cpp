@@ -31,11 +31,11 @@ TEST_F(SafetyTest, LinkInsideATreeIsLeftWithItsTargetAndKeepsItsFolders) {
     struct {
         const char *name;
         std::string link, target;
-        int count; // the tree's files, the folders that could go, group, shortcut, keys
+        int count; // the tree's files, the folders that could go, group, shortcut, three keys
     } cases[] = {
-        {"to a folder", InstallFolder(0) + "Jonction", kOutside, 5 + 1 + 4 + 1 + 2},
-        {"to an empty folder", InstallFolder(0) + "Cours\\Lien", kOutside + "Vide", 5 + 4 + 1 + 2},
-        {"to a file", InstallFolder(0) + "lien.txt", kOutside + "precieux.txt", 5 + 1 + 4 + 1 + 2},
+        {"to a folder", InstallFolder(0) + "Jonction", kOutside, 5 + 1 + 4 + 1 + 3},
+        {"to an empty folder", InstallFolder(0) + "Cours\\Lien", kOutside + "Vide", 5 + 4 + 1 + 3},
+        {"to a file", InstallFolder(0) + "lien.txt", kOutside + "precieux.txt", 5 + 1 + 4 + 1 + 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +225,7 @@ TEST_F(SafetyTest, FailedBaseSkipsEveryStepBuiltOnIt) {
             SetDesktopValue(c.value);
         }
         InstallKeys(0);
-        EXPECT_EQ(UninstallProduct(0), 2) << "only the keys go";
+        EXPECT_EQ(UninstallProduct(0), 3) << "only the keys go, the publisher's among them";
         EXPECT_EQ(sim::CountCalls("FindFirstFileA"), 0);
         EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
         EXPECT_EQ(sim::CountCalls("DeleteFileA"), 0);

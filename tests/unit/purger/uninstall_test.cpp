@@ -1,6 +1,8 @@
 // Removing one catalogue row: its steps in order, what each counts, and what stays.
 #include "purger_test.h"
 
+#include <algorithm>
+
 namespace {
 
 class UninstallTest : public PurgerTest {};
@@ -28,8 +30,8 @@ TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
     InstallFirstRow();
     UninstallProduct(0);
     std::vector<std::string> steps;
-    for (const std::string &call : sim::CallSequence(
-             {"RegQueryValueExA", "FindFirstFileA", "DeleteFileA", "RegDeleteKeyA"})) {
+    for (std::string call :
+         sim::CallSequence({"RegQueryValueExA", "FindFirstFileA", "DeleteFileA", "NtDeleteKey"})) {
         // The tree walk's own searches and look-ups of single entries are not steps.
         bool search = call.rfind("FindFirstFileA", 0) == 0;
         if (search &&
@@ -42,20 +44,29 @@ TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
         if (call.rfind("DeleteFileA", 0) == 0 && call.find("Desktop") == std::string::npos) {
             continue;
         }
+        // A key as it is stored: the simulation keeps "SOFTWARE" as the bases made it.
+        if (call.rfind("NtDeleteKey", 0) == 0) {
+            std::transform(call.begin(), call.end(), call.begin(), ::tolower);
+        }
         steps.push_back(call);
     }
-    EXPECT_EQ(steps, (std::vector<std::string>{
-                         "RegQueryValueExA \"ProgramFilesDir\" 260",
-                         "FindFirstFileA \"" + InstallFolder(0) + "*.*\"",
-                         "RegQueryValueExA \"ProgramFilesDir\" 260",
-                         "RegQueryValueExA \"Programs\" 260",
-                         "FindFirstFileA \"" + kPrograms + kAccented + kBeginner + "\\*.*\"",
-                         "RegQueryValueExA \"Programs\" 260",
-                         "RegQueryValueExA \"Desktop\" 260",
-                         "DeleteFileA \"" + ShortcutPath(0) + "\"",
-                         "RegDeleteKeyA HKCU\\" + kPublisherKey + "LuVareno1",
-                         "RegDeleteKeyA HKLM\\" + kUninstallKey + "LuVareno1",
-                     }));
+    EXPECT_EQ(
+        steps,
+        (std::vector<std::string>{
+            "RegQueryValueExA \"ProgramFilesDir\" 260",
+            "FindFirstFileA \"" + InstallFolder(0) + "*.*\"",
+            "RegQueryValueExA \"ProgramFilesDir\" 260",
+            "RegQueryValueExA \"Programs\" 260",
+            "FindFirstFileA \"" + kPrograms + kAccented + kBeginner + "\\*.*\"",
+            "RegQueryValueExA \"Programs\" 260",
+            "RegQueryValueExA \"Desktop\" 260",
+            "DeleteFileA \"" + ShortcutPath(0) + "\"",
+            "ntdeletekey hkcu\\software\\lu vareno\\luvareno1",
+            "ntdeletekey hkcu\\software\\lu vareno",
+            "ntdeletekey hklm\\software\\microsoft\\windows\\currentversion\\uninstall\\luvareno1",
+        }));
+    // Each key goes through the handle that opened it, never by its name again.
+    EXPECT_EQ(sim::CountCalls("RegDeleteKeyA"), 0);
 }
 
 TEST_F(UninstallTest, DownloadRowGoesBelowBothSpellingsAndTouchesNoGroupOrKey) {
@@ -93,7 +104,7 @@ TEST_F(UninstallTest, DownloadRowGoesBelowBothSpellingsAndTouchesNoGroupOrKey) {
 TEST_F(UninstallTest, ReadOnlyFileGoesOnTheSecondTryAndCountsOnce) {
     InstallFirstRow();
     sim::SetAttributes(InstallFolder(0) + "orbe.exe", FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(UninstallProduct(0), 15);
+    EXPECT_EQ(UninstallProduct(0), 16); // the publisher's key among them
     EXPECT_FALSE(sim::Exists(InstallFolder(0)));
 }
 
@@ -101,8 +112,8 @@ TEST_F(UninstallTest, FileThatCannotBeDeletedKeepsItsFoldersAndTheWalkStillPause
     InstallFirstRow();
     const std::string held = InstallFolder(0) + "Cours\\lecon2.dat";
     sim::RefuseDeletion(held);
-    // Four files of the tree, the group's four, the shortcut and two keys.
-    EXPECT_EQ(UninstallProduct(0), 4 + 4 + 1 + 2);
+    // Four files of the tree, the group's four, the shortcut, two keys and the publisher's.
+    EXPECT_EQ(UninstallProduct(0), 4 + 4 + 1 + 3);
     EXPECT_EQ(sim::Tree(kProgramFiles + kAccented),
               (std::vector<std::string>{kProgramFiles + kAccented, InstallFolder(0),
                                         InstallFolder(0) + "Cours\\", held}));
@@ -137,12 +148,13 @@ TEST_F(UninstallTest, EmptyBasesAreNeverRemoved) {
 }
 
 TEST_F(UninstallTest, RegistryStepCountsEachKeyThatWentInEitherHive) {
+    // The publisher's key goes with the last title key in it.
     struct {
         bool user, machine, userHasSubkey;
         int count;
     } cases[] = {
-        {false, false, false, 0}, {true, false, false, 1}, {false, true, false, 1},
-        {true, true, false, 2},   {true, true, true, 3},
+        {false, false, false, 0},   {true, false, false, 1 + 1}, {false, true, false, 1},
+        {true, true, false, 2 + 1}, {true, true, true, 3 + 1},
     };
     for (auto c : cases) {
         SCOPED_TRACE(std::to_string(c.user) + std::to_string(c.machine) +
@@ -175,7 +187,7 @@ TEST_F(UninstallTest, IndexOutsideTheCatalogueTouchesNothing) {
 TEST_F(UninstallTest, SecondRemovalCountsOnlyWhatTheFirstLeft) {
     InstallFirstRow();
     sim::RefuseDeletion(ShortcutPath(0));
-    EXPECT_EQ(UninstallProduct(0), 14);
+    EXPECT_EQ(UninstallProduct(0), 15);
     EXPECT_EQ(UninstallProduct(0), 0);
     sim::MakeFile(InstallFolder(0) + "nouveau.txt");
     EXPECT_EQ(UninstallProduct(0), 3);

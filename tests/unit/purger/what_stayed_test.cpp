@@ -95,19 +95,20 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
          },
          kLinkLeft, ShortcutPath(0)},
         {"shortcut in use", [&] { sim::RefuseDeletion(ShortcutPath(0)); }, kInUse, ShortcutPath(0)},
-        // A title key stays with what had to stay in it, or when it is refused.
+        // A key stays when it is a link (and so does the title key that holds it), or when it
+        // is refused.
         {"title key holding a link",
          [&] {
              sim::CreateRegKey(HKEY_CURRENT_USER, "Software\\Precieux");
              sim::MakeRegLink(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1\\Lien",
                               HKEY_CURRENT_USER, "Software\\Precieux");
          },
-         kKeyLeft, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1"},
+         kKeyLeft, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1\\Lien"},
         {"uninstall key refused",
          [&] {
-             sim::FailCall("RegDeleteKeyA",
+             sim::FailCall("NtDeleteKey",
                            sim::KeyName(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno1"),
-                           ERROR_ACCESS_DENIED);
+                           0xC0000022); // STATUS_ACCESS_DENIED
          },
          kKeyLeft, "HKEY_LOCAL_MACHINE\\" + kUninstallKey + "LuVareno1"},
         {"entry whose path would not fit",

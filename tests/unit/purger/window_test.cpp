@@ -177,7 +177,7 @@ TEST_F(RemoverWindowTest, YesRemovesAndReportsTheCount) {
               0);
     ASSERT_EQ(sim::MessageBoxes().size(), 2u);
     ExpectBox(0, kQuestion, "Question", 0x24);
-    ExpectBox(1, "15 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
+    ExpectBox(1, "16 composant(s) d\xE9sinstall\xE9(s).", "Confirmation", 0x30);
     EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
 }
 
@@ -399,7 +399,7 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
     // No second question, and the result box waited for its own answer.
     ASSERT_EQ(sim::MessageBoxes().size(), 2u);
     const sim::MessageBoxCall &result = sim::MessageBoxes()[1];
-    EXPECT_EQ(result.text, remover_result(15));
+    EXPECT_EQ(result.text, remover_result(16));
     EXPECT_TRUE(result.ownerEnabled);
     EXPECT_FALSE(result.closedByQueuedKey);
 }
@@ -419,7 +419,8 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
     const std::string folder = InstallFolder(0);
     const std::string deep = "C:\\" + std::string(96, 'B') + "\\" + std::string(99, 'C') + "\\";
     const std::string deepFile = deep + kAccented + kBeginner + "\\orbe.exe";
-    // Of the fifteen, an entry that stays keeps its folder and the publisher folder above it.
+    // Of the sixteen (the publisher's key among them), an entry that stays keeps its folder and
+    // the publisher folder above it.
     struct {
         const char *name;
         std::function<void()> plant;
@@ -427,46 +428,46 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         std::string shown; // empty: nothing stayed
         const char *whatToDo;
     } cases[] = {
-        {"complete", [] { InstallFirstRow(); }, 15, "", nullptr},
+        {"complete", [] { InstallFirstRow(); }, 16, "", nullptr},
         {"nothing there", [] {}, 0, "", nullptr},
         {"publisher folders kept by another title",
          [] {
              InstallFirstRow();
              sim::MakeFile(InstallFolder(2) + "courrier.exe");
          },
-         14, "", nullptr},
+         15, "", nullptr},
         {"in use",
          [&] {
              InstallFirstRow();
              sim::RefuseDeletion(folder + "orbe.exe");
          },
-         12, folder + "orbe.exe", kCloseThePrograms},
+         13, folder + "orbe.exe", kCloseThePrograms},
         {"refused",
          [&] {
              InstallFirstRow();
              sim::MakeAttributesUnreadable(folder + "Cours");
          },
-         10, folder + "Cours", kAsAnAdministrator},
+         11, folder + "Cours", kAsAnAdministrator},
         {"name that may not be used",
          [&] {
              InstallFirstRow();
              sim::MakeFile(folder + "con.txt");
          },
-         13, folder + "con.txt", kInTheExplorer},
+         14, folder + "con.txt", kInTheExplorer},
         {"link left in place",
          [&] {
              InstallFirstRow();
              MakeOutside();
              sim::MakeLink(folder + "Partage", kOutside);
          },
-         13, folder + "Partage", kLinksAreLeft},
+         14, folder + "Partage", kLinksAreLeft},
         // Named whole after its hive.
         {"key refused",
          [&] {
              InstallFirstRow();
-             sim::FailCall("RegDeleteKeyA",
+             sim::FailCall("NtDeleteKey",
                            sim::KeyName(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"),
-                           ERROR_ACCESS_DENIED);
+                           0xC0000022); // STATUS_ACCESS_DENIED
          },
          14, "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1", kWithTheRegistryEditor},
         // A last name too long for the box is cut in its middle.
@@ -475,7 +476,7 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
              InstallFirstRow();
              sim::MakeFile(folder + std::string(240, 'x'));
          },
-         13, folder.substr(0, 34) + "..." + std::string(35, 'x'), kInTheExplorer},
+         14, folder.substr(0, 34) + "..." + std::string(35, 'x'), kInTheExplorer},
         // Whole folders go from the middle of a path too long for the box.
         {"path too long for the box",
          [&] {
