@@ -9,7 +9,7 @@ const DWORD kCloudTag = 0x9000601A;       // a placeholder file of a synced fold
 const DWORD kCloudFolderTag = 0x9000701A; // a placeholder folder
 const DWORD kDedupTag = 0x80000013;       // a deduplicated file
 const DWORD kSurrogateTag = 0xA000001D;   // a link of a kind the remover has never seen
-const int kFullRow = 15;                  // row 0 installed, all of it removed
+const int kFullRow = 16;                  // row 0 installed, all of it removed, publisher key too
 
 class ReparseAndNamesTest : public PurgerTest {
   protected:

@@ -97,7 +97,7 @@ TEST_F(TwinStepsTest, VirtualStoreCopyIsRemovedAndCountedDownToItsBase) {
         std::vector<std::string> publishers;
         int count; // the title's own components and its copies' five per spelling
     } cases[] = {
-        {"full row", 0, {kAccented}, 15 + 5},
+        {"full row", 0, {kAccented}, 16 + 5}, // the publisher key goes too
         {"download row, both spellings", 1, {kAccented, kUnaccented}, 9 + 2 * 6},
         {"download row, unaccented copy only", 1, {kUnaccented}, 9 + 6},
     };
@@ -236,7 +236,7 @@ TEST_F(TwinStepsTest, TwinsOnlyWhereTheSystemHasThem) {
         InstallFirstRow();
         SaveInStore(0);
         InstallForAllUsers();
-        EXPECT_EQ(UninstallProduct(0), 15 + (c.store ? 5 : 0) + (c.common ? 4 : 0));
+        EXPECT_EQ(UninstallProduct(0), 16 + (c.store ? 5 : 0) + (c.common ? 4 : 0));
         EXPECT_EQ(sim::Exists(StoreFolder(0)), !c.store);
         EXPECT_EQ(sim::Exists(kStore + kAccented), !c.store);
         EXPECT_EQ(sim::Exists(kCommonPrograms + kAccented), !c.common);
@@ -308,7 +308,7 @@ TEST_F(TwinStepsTest, WhatStaysOfATwinIsNamed) {
              SaveInStore(0);
              sim::RefuseDeletion(StoreFolder(0) + "progres.sav");
          },
-         kRemovalRefused, StoreFolder(0) + "progres.sav"},
+         kInUse, StoreFolder(0) + "progres.sav"},
         {"copy that is a link",
          [] {
              sim::MakeDir(kStore + kAccented);
@@ -316,7 +316,7 @@ TEST_F(TwinStepsTest, WhatStaysOfATwinIsNamed) {
          },
          kLinkLeft, StoreFolder(0).substr(0, StoreFolder(0).size() - 1)},
         {"all-users shortcut in use", [] { sim::RefuseDeletion(CommonShortcut(0)); },
-         kRemovalRefused, CommonShortcut(0)},
+         kInUse, CommonShortcut(0)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -576,7 +576,7 @@ TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecon
         ASSERT_EQ(sim::MessageBoxes().size(), 2u);
         ExpectBox(0, kQuestion, "Question", 0x24);
         // The other title keeps the publisher's folder.
-        ExpectBox(1, remover_result(14), "Confirmation", 0x30);
+        ExpectBox(1, remover_result(15), "Confirmation", 0x30);
         EXPECT_FALSE(sim::Exists(InstallFolder(0)));
         EXPECT_TRUE(sim::Exists(InstallFolder(2) + "courrier.exe"));
     }
@@ -767,7 +767,7 @@ TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOneForwardAndEnds) {
         EXPECT_EQ(sim::ForegroundWindow(), sim::LastDialog());
         EXPECT_FALSE(sim::IsMinimised(sim::LastDialog())) << "restored";
         ASSERT_EQ(sim::MessageBoxes().size(), 2u);
-        EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(15));
+        EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(16));
     }
 }
 
