@@ -8,13 +8,16 @@ set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} -c 1252")
 # function may have one (-Wframe-larger-than, an error with -Werror).
 set(PROGRAM_WIN32_STACK_FLAGS -mpreferred-stack-boundary=2 -fomit-frame-pointer
     -mno-accumulate-outgoing-args -mno-stack-arg-probe -Wframe-larger-than=4000)
+# Constant arrays aligned as the ABI asks, not to 32 bytes for vector loads the programs never
+# make.
+set(PROGRAM_WIN32_DATA_FLAGS -malign-data=abi)
 
 # Size-optimised, stripped, and reproducible (no time stamps in the headers). No per-object
 # data sections: with them this toolchain stores zero-filled globals in the file.
 set(PROGRAM_WIN32_FLAGS ${PROGRAM_CXX_FLAGS} -Os -ffreestanding -fno-builtin
     -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables -fno-ident
     -fno-stack-protector -fno-threadsafe-statics -ffunction-sections
-    ${PROGRAM_WIN32_STACK_FLAGS})
+    ${PROGRAM_WIN32_STACK_FLAGS} ${PROGRAM_WIN32_DATA_FLAGS})
 set(PROGRAM_WIN32_LINK -nostdlib -static -mwindows -s -Wl,--gc-sections
     -Wl,-e,_ProgramEntry -Wl,--no-insert-timestamp -Wl,--build-id=none)
 
