@@ -154,6 +154,8 @@ class PurgerTest(driving.RemoverTest):
     def test_on_windows_98_a_key_that_keeps_a_subkey_stays_with_it(self):
         # There a deletion by name takes every subkey: a subkey whose name does not fit in a
         # path keeps the title key, and the count is what went.
+        if self.host.arch != "win32":
+            self.skipTest(driving.NO_95_FAMILY_IN_64_BITS)
         long_name = PUBLISHER_KEY + r"\LuVareno1" + "\\" + "n" * 255
         self.machine.install(BEGINNER)
         self.host.reg_add(long_name, "Niveau", "2")
@@ -162,7 +164,8 @@ class PurgerTest(driving.RemoverTest):
             text = self.remove("Orbe Débutant")
         finally:
             self.host.set_version("win10")
-        self.assertEqual(text, result_text(14, r"HKEY_CURRENT_USER\Software\Lu Vareno\LuVareno1"))
+        self.assertEqual(text, result_text(14, r"HKEY_CURRENT_USER\Software\Lu Vareno\LuVareno1",
+                                           "key"))
         self.assertIsNotNone(self.host.reg_values(long_name))
         self.assertFalse(self.key_exists(UNINSTALL_KEY + r"\LuVareno1"))
 

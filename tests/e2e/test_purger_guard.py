@@ -37,12 +37,13 @@ class PurgerGuardTest(driving.RemoverTest):
         self.machine.uninstall_everything((BEGINNER, MAIL))
 
     def install_long(self):
-        """The first title with SUBFOLDERS more folders, each a pause; returns its count."""
+        """The first title with SUBFOLDERS more folders, each a pause; returns its count, the
+        publisher's key included, which the removal leaves empty."""
         self.machine.install(BEGINNER)
         folder = self.machine.folder_of(BEGINNER)
         for n in range(SUBFOLDERS):
             self.machine.write("%s\\Chapitre%03d\\page.dat" % (folder, n))
-        return REMOVER_ALONE + 2 * SUBFOLDERS
+        return REMOVER_ALONE + 1 + 2 * SUBFOLDERS
 
     def press_and_confirm(self):
         lines = self.ctl("items", driving.REMOVER_LIST)["items"]
