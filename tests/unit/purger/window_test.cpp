@@ -42,6 +42,14 @@ using Step = std::function<void(HWND)>;
 
 class RemoverWindowTest : public PurgerTest {
   protected:
+    // The first row installed, with subfolders more in its folder, each a pause of the engine.
+    static void InstallFirstRowWithSubfolders(int subfolders) {
+        InstallFirstRow();
+        for (int i = 0; i < subfolders; ++i) {
+            sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
+        }
+    }
+
     void SetUp() override {
         PurgerTest::SetUp();
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
@@ -303,14 +311,8 @@ std::vector<Step> RemoveFirstRowAndClose() {
 
 TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepTheirTime) {
     const int kSubfolders = 40;
-    auto install = [] {
-        InstallFirstRow();
-        for (int i = 0; i < kSubfolders; ++i) {
-            sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
-        }
-    };
     // The same removal with the engine sleeping through its pauses.
-    install();
+    InstallFirstRowWithSubfolders(kSubfolders);
     const int count = UninstallProduct(0);
     const int pauses = Pauses();
     ASSERT_EQ(pauses, kSubfolders + 5);
@@ -318,7 +320,7 @@ TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepThe
 
     FreshMachine();
     sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-    install();
+    InstallFirstRowWithSubfolders(kSubfolders);
     // Another process asks every 250 ms whether the window answers; other windows uncover it.
     for (DWORD at = 0; at < length; at += 250) {
         sim::SendFromElsewhereAt(at, WM_NULL);
@@ -623,18 +625,12 @@ TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
 
 TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPauses) {
     const int kSubfolders = 20;
-    auto install = [] {
-        InstallFirstRow();
-        for (int i = 0; i < kSubfolders; ++i) {
-            sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
-        }
-    };
-    install();
+    InstallFirstRowWithSubfolders(kSubfolders);
     const int count = UninstallProduct(0);
     const DWORD length = static_cast<DWORD>(Pauses()) * kPauseMilliseconds;
     FreshMachine();
     sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-    install();
+    InstallFirstRowWithSubfolders(kSubfolders);
     sim::ScriptMessageBoxAnswer(IDYES);
     // Two threads of another program post faster than the window takes messages: two for each
     // one it looks at, so the queue is never empty. A key typed meanwhile lies behind them.
