@@ -47,6 +47,28 @@ struct Model {
     }
 };
 
+// UTF-8 text, as the snapshot keeps link targets, as a name.
+Name FromUtf8(const std::string &text) {
+    Name name;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char lead = static_cast<unsigned char>(text[i]);
+        int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        uint32_t point = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        i += 1 + extra;
+        if (point >= 0x10000) {
+            point -= 0x10000;
+            name += static_cast<char16_t>(0xD800 + (point >> 10));
+            name += static_cast<char16_t>(0xDC00 + (point & 0x3FF));
+        } else {
+            name += static_cast<char16_t>(point);
+        }
+    }
+    return name;
+}
+
 Name Leaf(const Name &path) {
     size_t cut = path.rfind(u'\\');
     return cut == Name::npos ? path : path.substr(cut + 1);
@@ -488,8 +510,34 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
                                  const Snapshot &after, int count) {
     std::vector<std::string> broken;
     int disappeared = 0;
+    // The other process swaps the folder its path reaches, through the links the world laid
+    // out on the way (a Programs folder that is a link into Program Files, say).
+    std::vector<Name> swapped = expect.swapped;
+    for (const Name &folder : expect.swapped) {
+        Name reached = folder;
+        for (int hop = 0; hop < 8; ++hop) {
+            bool followed = false;
+            for (size_t cut = reached.find(u'\\', 3); !followed;
+                 cut = reached.find(u'\\', cut + 1)) {
+                Name prefix = cut == Name::npos ? reached : reached.substr(0, cut);
+                auto link = before.entries.find(prefix);
+                if (link != before.entries.end() && !link->second.target.empty()) {
+                    reached = Fold(FromUtf8(link->second.target)) +
+                              (cut == Name::npos ? Name() : reached.substr(cut));
+                    followed = true;
+                }
+                if (cut == Name::npos) {
+                    break;
+                }
+            }
+            if (!followed) {
+                break;
+            }
+        }
+        swapped.push_back(reached);
+    }
     auto moved = [&](const Name &folded) {
-        for (const Name &folder : expect.swapped) {
+        for (const Name &folder : swapped) {
             if (folded == folder || folded.compare(0, folder.size() + 1, folder + u"\\") == 0) {
                 return true;
             }

@@ -754,8 +754,8 @@ TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOneForwardAndEnds) {
             ShowWindow(dialog, SW_SHOWMINIMIZED);
             ASSERT_TRUE(sim::IsMinimised(dialog));
             char commandLine[] = "";
-            secondCode = WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine,
-                                 SW_SHOWNORMAL);
+            secondCode =
+                WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWNORMAL);
         });
         Run(RemoveFirstRowAndClose());
         EXPECT_EQ(secondCode, 0);
@@ -792,9 +792,8 @@ TEST_F(RemoverWindowTest, WhatAnotherProgramPlantsUnderTheNameAtWorstStopsTheSta
             marked = sim::MakeWindowElsewhere(c.className, kRemoverMark, c.minimised);
         }
         char commandLine[] = "";
-        EXPECT_EQ(WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine,
-                          SW_SHOWNORMAL),
-                  0);
+        EXPECT_EQ(
+            WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWNORMAL), 0);
         EXPECT_EQ(sim::CountCalls("CreateDialogParamA"), 0);
         EXPECT_EQ(sim::ForegroundWindow(), c.broughtForward ? marked : nullptr);
         EXPECT_TRUE(sim::IsMinimised(unmarked));
