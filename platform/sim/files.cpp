@@ -236,14 +236,23 @@ BOOL RemoveDirectoryAt(const std::u16string &text) {
     return Remove(node) ? TRUE : FALSE;
 }
 
+// A new entry can take the name: its folder exists and nothing has the name yet; otherwise
+// the error is set.
+bool IsFreeName(const Resolved &target) {
+    if (target.parent == nullptr || target.path.parts.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    if (target.node != nullptr) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    return true;
+}
+
 BOOL CreateDirectoryAt(const std::u16string &text) {
     Resolved resolved = Resolve(text);
-    if (resolved.parent == nullptr || resolved.path.parts.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    if (resolved.node != nullptr) {
-        SetLastError(ERROR_ALREADY_EXISTS);
+    if (!IsFreeName(resolved)) {
         return FALSE;
     }
     AddChild(resolved.parent, resolved.path.parts.back(), FILE_ATTRIBUTE_DIRECTORY);
@@ -263,12 +272,7 @@ BOOL HardLinkAt(const std::u16string &name, const std::u16string &existing) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (target.parent == nullptr || target.path.parts.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    if (target.node != nullptr) {
-        SetLastError(ERROR_ALREADY_EXISTS);
+    if (!IsFreeName(target)) {
         return FALSE;
     }
     Node *added = AddChild(target.parent, target.path.parts.back(), node->attributes);
@@ -287,12 +291,7 @@ BOOL MoveAt(const std::u16string &from, const std::u16string &to) {
         SetLastError(node == nullptr ? MissingError(source) : ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (target.parent == nullptr || target.path.parts.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    if (target.node != nullptr) {
-        SetLastError(ERROR_ALREADY_EXISTS);
+    if (!IsFreeName(target)) {
         return FALSE;
     }
     // Renaming opens the entry for deletion: a handle without delete sharing stops it.
