@@ -29,6 +29,7 @@ set(PURGER_ENGINE_SOURCES
     purger/forced_removal.cpp
     purger/links.cpp
     purger/paths.cpp
+    purger/removal.cpp
     purger/title_keys.cpp
     purger/walks.cpp
     purger/what_stayed.cpp)

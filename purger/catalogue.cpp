@@ -1,18 +1,19 @@
-// The catalogue's rows, byte for byte in Windows-1252.
+// The catalogue's titles, byte for byte in Windows-1252.
 #include "purger/catalogue.h"
 
 #include "common/text.h"
 
 namespace {
 
-// The rows as the program file stores them: each row's five texts and its flag, each ended by a
-// zero byte, one row after the other. A text that is only kSameAsBefore repeats the row's text
-// before it; the flag is "" for 0 and "1" for 1. Stored as full records, the zero-padded fields
-// would make up most of the program file; stored as pointers, each would cost a relocation.
+// The titles as the program file stores them: each title's five texts and its flag, each ended
+// by a zero byte, one title after the other. A text that is only kSameAsBefore repeats the
+// title's text before it; the flag is "" for 0 and "1" for 1. Stored as full records, the
+// zero-padded fields would make up most of the program file; stored as pointers, each would cost a
+// relocation.
 #define SAME "\x01\0"
 const char kSameAsBefore = '\x01';
 // clang-format off
-const char kRows[] =
+const char kTitles[] =
     "Orbe D\xE9" "butant\0" SAME SAME "Lu Var\xE9no Orbe\xAE D\xE9" "butant\0" "LuVareno1\0" "\0"
     "Orbe D\xE9" "butant (t\xE9l\xE9" "chargement)\0" "Telechargement\\orbe1\0" "\0"
     "D\xE9monstration de Lu Var\xE9no Vitrail\xAE Orbe\xAE D\xE9" "butant\0" "\0" "1\0"
@@ -33,16 +34,16 @@ const char kRows[] =
 #undef SAME
 
 // Zero-initialised, so every field keeps zero bytes behind its text.
-ProductRecord catalogueRows[kProductCount];
+TitleRecord catalogueTitles[kTitleCount];
 
 } // namespace
 
-const ProductRecord (&ProductCatalogue)[kProductCount] = catalogueRows;
+const TitleRecord (&Catalogue)[kTitleCount] = catalogueTitles;
 
-void LoadProductCatalogue() {
-    const char *text = kRows;
-    for (int i = 0; i < kProductCount; ++i) {
-        ProductRecord &to = catalogueRows[i];
+void LoadCatalogue() {
+    const char *text = kTitles;
+    for (int i = 0; i < kTitleCount; ++i) {
+        TitleRecord &to = catalogueTitles[i];
         char *fields[] = {to.displayName, to.installFolder, to.menuGroup, to.shortcutName,
                           to.registryKey};
         for (int field = 0; field < 5; ++field) {

@@ -3,9 +3,9 @@
 
 #include "platform/win32.h"
 
-const int kProductCount = 11;
+const int kTitleCount = 11;
 
-struct ProductRecord {
+struct TitleRecord {
     char displayName[MAX_PATH];
     char installFolder[MAX_PATH];
     char menuGroup[MAX_PATH];
@@ -14,11 +14,11 @@ struct ProductRecord {
     BYTE alsoUnaccented;
 };
 
-// The rows in their fixed order, read-only for every user. They are written once, by
-// LoadProductCatalogue, from compact texts: stored as full records, the zero-padded fields
+// The titles in their fixed order, read-only for every user. They are written once, by
+// LoadCatalogue, from compact texts: stored as full records, the zero-padded fields
 // would make up most of the program file.
-extern const ProductRecord (&ProductCatalogue)[kProductCount];
+extern const TitleRecord (&Catalogue)[kTitleCount];
 
-// Fills the catalogue; the program calls it before anything reads a row. Calling it again
-// writes the same rows.
-void LoadProductCatalogue();
+// Fills the catalogue; the program calls it before anything reads a title. Calling it again
+// writes the same titles.
+void LoadCatalogue();

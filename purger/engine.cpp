@@ -1,4 +1,4 @@
-// The removal engine's steps: for one catalogue row, each folder with its tree and parent walks,
+// The removal engine's steps: for one title, each folder with its tree and parent walks,
 // the desktop shortcut, the two keys, and the count.
 //
 // The remover runs elevated and deletes, below folders that any program of the user's can
@@ -14,6 +14,7 @@
 #include "purger/folder_holds.h"
 #include "purger/forced_removal.h"
 #include "purger/links.h"
+#include "purger/paths.h"
 #include "purger/title_keys.h"
 #include "purger/walks.h"
 
@@ -28,7 +29,8 @@ const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Unin
 // One folder step: <base> + publisher + folder + "\", its tree and then its parent walk. The
 // step's own folders below the base are held while the tree is emptied; when one of them is a
 // link or cannot be held, the step touches nothing.
-void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder, int &count) {
+void RemoveFolderStep(Removal &removal, BaseFolder base, const char *publisher,
+                      const char *folder) {
     char path[MAX_PATH];
     int baseLength = GetBaseFolder(base, path);
     int length = baseLength;
@@ -40,24 +42,25 @@ void RemoveFolderStep(BaseFolder base, const char *publisher, const char *folder
     HoldChain(path, baseLength, length, chain);
     bool usable = chain.blocked == chain.levels;
     if (usable && chain.held == chain.levels) {
-        DeleteTree(path, length, count);
+        DeleteTree(removal, path, length);
     }
     ReleaseChain(chain);
     if (usable) {
-        PruneEmptyParents(path, base, baseLength, count);
+        PruneEmptyParents(removal, path, base, baseLength);
         return;
     }
     // What the step cannot reach stays where a link or a folder that refused to be held hides it.
-    NoteIfStillThere(path, WhyNotHeld(chain.blockedBy));
+    NoteIfStillThere(removal, path, WhyNotHeld(chain.blockedBy));
 }
 
 // A step and then its twin, the same below the base's twin.
-void RemoveFolderSteps(BaseFolder base, const char *publisher, const char *folder, int &count) {
-    RemoveFolderStep(base, publisher, folder, count);
-    RemoveFolderStep(static_cast<BaseFolder>(base + 1), publisher, folder, count);
+void RemoveFolderSteps(Removal &removal, BaseFolder base, const char *publisher,
+                       const char *folder) {
+    RemoveFolderStep(removal, base, publisher, folder);
+    RemoveFolderStep(removal, static_cast<BaseFolder>(base + 1), publisher, folder);
 }
 
-void RemoveShortcut(BaseFolder base, const char *shortcutName, int &count) {
+void RemoveShortcut(Removal &removal, BaseFolder base, const char *shortcutName) {
     char path[MAX_PATH];
     int length = GetBaseFolder(base, path);
     if (length == 0 || !AppendIfFits(path, length, shortcutName) ||
@@ -66,52 +69,47 @@ void RemoveShortcut(BaseFolder base, const char *shortcutName, int &count) {
     }
     StayReason why;
     if (IsLink(path)) {
-        NoteLeftInPlace(path, "", kLinkLeft);
+        NoteLeftInPlace(removal, path, "", kLinkLeft);
     } else if (ForceDeleteFile(path, why)) {
-        ++count;
+        ++removal.count;
     } else {
-        NoteIfStillThere(path, why);
+        NoteIfStillThere(removal, path, why);
     }
-}
-
-// The row's steps in their order, each followed by its twin; each runs when its field is not
-// empty, whatever the others did.
-int RemoveProduct(int index) {
-    int count = 0;
-    if (index < 0 || index >= kProductCount) {
-        return 0;
-    }
-    const ProductRecord &product = ProductCatalogue[index];
-    if (product.installFolder[0] != '\0') {
-        RemoveFolderSteps(kProgramFilesBase, kAccentedPublisher, product.installFolder, count);
-        if (product.alsoUnaccented != 0) {
-            RemoveFolderSteps(kProgramFilesBase, kUnaccentedPublisher, product.installFolder,
-                              count);
-        }
-    }
-    if (product.menuGroup[0] != '\0') {
-        RemoveFolderSteps(kProgramsBase, kAccentedPublisher, product.menuGroup, count);
-    }
-    if (product.shortcutName[0] != '\0') {
-        RemoveShortcut(kDesktopBase, product.shortcutName, count);
-        RemoveShortcut(kCommonDesktopBase, product.shortcutName, count);
-    }
-    if (product.registryKey[0] != '\0') {
-        DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, product.registryKey, false, count);
-        // The publisher's key too, once no title and nothing else is left in it.
-        DeleteTitleKey(HKEY_CURRENT_USER, kPublisherKey, "", true, count);
-        DeleteTitleKey(HKEY_LOCAL_MACHINE, kUninstallKey, product.registryKey, false, count);
-    }
-    return count;
 }
 
 } // namespace
 
-int UninstallProduct(int index, WaitProcedure wait, WhatStayed *stayed) {
-    WaitWith(wait);
-    KeepNoteIn(stayed);
-    int count = RemoveProduct(index);
-    KeepNoteIn(nullptr);
-    WaitWith(nullptr);
-    return count;
+// The title's steps in their order, each followed by its twin; each runs when its field is not
+// empty, whatever the others did.
+int RemoveTitle(int title, WaitProcedure wait, WhatStayed *stayed) {
+    Removal removal = {0, wait, stayed};
+    if (stayed != nullptr) {
+        stayed->reason = kNothingStayed;
+        stayed->path[0] = '\0';
+    }
+    if (title < 0 || title >= kTitleCount) {
+        return 0;
+    }
+    const TitleRecord &record = Catalogue[title];
+    if (record.installFolder[0] != '\0') {
+        RemoveFolderSteps(removal, kProgramFilesBase, kAccentedPublisher, record.installFolder);
+        if (record.alsoUnaccented != 0) {
+            RemoveFolderSteps(removal, kProgramFilesBase, kUnaccentedPublisher,
+                              record.installFolder);
+        }
+    }
+    if (record.menuGroup[0] != '\0') {
+        RemoveFolderSteps(removal, kProgramsBase, kAccentedPublisher, record.menuGroup);
+    }
+    if (record.shortcutName[0] != '\0') {
+        RemoveShortcut(removal, kDesktopBase, record.shortcutName);
+        RemoveShortcut(removal, kCommonDesktopBase, record.shortcutName);
+    }
+    if (record.registryKey[0] != '\0') {
+        DeleteTitleKey(removal, HKEY_CURRENT_USER, kPublisherKey, record.registryKey, false);
+        // The publisher's key too, once no title and nothing else is left in it.
+        DeleteTitleKey(removal, HKEY_CURRENT_USER, kPublisherKey, "", true);
+        DeleteTitleKey(removal, HKEY_LOCAL_MACHINE, kUninstallKey, record.registryKey, false);
+    }
+    return removal.count;
 }

@@ -1,11 +1,11 @@
-// The removal engine: deletes what one catalogue row names and counts what it removed.
+// The removal engine: deletes what one title of the catalogue left and counts what it removed.
 #pragma once
 
 #include "platform/win32.h"
-#include "purger/paths.h"
+#include "purger/removal.h"
 #include "purger/what_stayed.h"
 
-// Removes the row's folders, group, shortcut and keys, and returns the number of components
-// removed, 0 for an index outside the catalogue. It waits with wait (without one, it sleeps
+// Removes the title's folders, group, shortcut and keys, and returns the number of components
+// removed, 0 for a title outside the catalogue. It waits with wait (without one, it sleeps
 // through each pause) and writes what stayed to stayed, if given.
-int UninstallProduct(int index, WaitProcedure wait = nullptr, WhatStayed *stayed = nullptr);
+int RemoveTitle(int title, WaitProcedure wait = nullptr, WhatStayed *stayed = nullptr);

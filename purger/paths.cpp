@@ -1,23 +1,8 @@
 // What every piece of the remover's engine stands on: the path built in a MAX_PATH buffer with
-// its running length, the one ASCII fold, and the pause.
+// its running length, and the one ASCII fold.
 #include "purger/paths.h"
 
 #include "common/text.h"
-
-namespace {
-
-// How the removal under way waits, set for the length of one removal.
-WaitProcedure removalWait = nullptr;
-
-void Wait(DWORD milliseconds, int removed) {
-    if (removalWait != nullptr) {
-        removalWait(milliseconds, removed);
-    } else if (milliseconds != 0) {
-        Sleep(milliseconds);
-    }
-}
-
-} // namespace
 
 bool AppendIfFits(char *buffer, int &length, const char *text) {
     if (length + lstrlenA(text) > kMaxPathLength) {
@@ -45,16 +30,4 @@ bool SameTextFoldingAscii(const char *a, const char *b, int count) {
         }
     }
     return true;
-}
-
-void WaitWith(WaitProcedure wait) {
-    removalWait = wait;
-}
-
-void Pause(int removed) {
-    Wait(kPauseMilliseconds, removed);
-}
-
-void Breathe(int removed) {
-    Wait(0, removed);
 }

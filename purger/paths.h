@@ -1,5 +1,5 @@
 // What every piece of the remover's engine stands on: the path built in a MAX_PATH buffer with
-// its running length, the one ASCII fold, and the pause.
+// its running length, and the one ASCII fold.
 #pragma once
 
 #include "platform/win32.h"
@@ -41,19 +41,3 @@ inline bool SameText(const char *a, const char *b) {
         }
     }
 }
-
-// The pause that paces every folder removal.
-const DWORD kPauseMilliseconds = 100;
-
-// How a removal waits: for kPauseMilliseconds at each pause, and for 0 between two entries of
-// a folder, a moment in which the caller may do its own work; removed is the count of
-// components removed so far.
-typedef void (*WaitProcedure)(DWORD milliseconds, int removed);
-
-// The removal's waits go to wait from now on; with null, each pause is a Sleep and the moments
-// between entries are nothing.
-void WaitWith(WaitProcedure wait);
-
-// A pause, and the moment between two entries of a folder, with the count so far.
-void Pause(int removed);
-void Breathe(int removed);

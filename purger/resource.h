@@ -4,5 +4,5 @@
 #define IDD_REMOVER 101
 #define IDI_REMOVER 103
 
-#define IDC_PRODUCTS 1001
+#define IDC_TITLES 1001
 #define IDC_REMOVE 1002

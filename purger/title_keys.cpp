@@ -6,7 +6,6 @@
 
 #include "purger/links.h"
 #include "purger/paths.h"
-#include "purger/what_stayed.h"
 
 namespace {
 
@@ -36,8 +35,8 @@ DWORD SubkeysOf(HKEY key, DWORD &values) {
 // Opens the key whose name ends the path, from nameStart on, below the open key parent, as
 // itself, and with deletion so that its handle can delete it; false when it cannot be opened
 // or is a link, which stays and is noted.
-bool OpenPlainKey(HKEY hive, HKEY parent, const char *path, int nameStart, bool deletion,
-                  HKEY *key) {
+bool OpenPlainKey(Removal &removal, HKEY hive, HKEY parent, const char *path, int nameStart,
+                  bool deletion, HKEY *key) {
     DWORD options = IsNtFamily() ? kOpenLink : 0; // the 95 family has no links
     if (RegOpenKeyExA(parent, path + nameStart, options,
                       deletion ? kKeyAccess | DELETE : kKeyAccess, key) != ERROR_SUCCESS) {
@@ -47,7 +46,7 @@ bool OpenPlainKey(HKEY hive, HKEY parent, const char *path, int nameStart, bool 
     if (RegQueryValueExA(*key, kLinkValue, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
         type == kLinkType) {
         RegCloseKey(*key);
-        NoteLeftInPlace(HiveName(hive), path, kKeyLeft);
+        NoteLeftInPlace(removal, HiveName(hive), path, kKeyLeft);
         return false;
     }
     return true;
@@ -71,14 +70,15 @@ bool DeleteOpenKey(HKEY parent, const char *name, HKEY key) {
     return SubkeysOf(key, values) == 0 && RegDeleteKeyA(parent, name) == ERROR_SUCCESS;
 }
 
-void DeleteSubkeys(HKEY hive, HKEY key, char *path, int length, int &count);
+void DeleteSubkeys(Removal &removal, HKEY hive, HKEY key, char *path, int length);
 
 // The key named by the path from nameStart on (a trailing backslash ends it too), below the
 // open key parent: each name is opened as itself below the one before, so that no key on the
 // way is or becomes a link, and the last one is deleted after its subkeys; or, with ifEmpty,
 // only when it holds no values (nor subkeys, which neither family's deletion through here takes
 // with it).
-void DeleteKeyPath(HKEY hive, HKEY parent, char *path, int nameStart, bool ifEmpty, int &count) {
+void DeleteKeyPath(Removal &removal, HKEY hive, HKEY parent, char *path, int nameStart,
+                   bool ifEmpty) {
     int end = nameStart;
     while (path[end] != '\\' && path[end] != '\0') {
         ++end;
@@ -87,22 +87,22 @@ void DeleteKeyPath(HKEY hive, HKEY parent, char *path, int nameStart, bool ifEmp
     bool last = kept == '\0' || path[end + 1] == '\0';
     CutBack(path, end);
     HKEY key;
-    if (OpenPlainKey(hive, parent, path, nameStart, last, &key)) {
+    if (OpenPlainKey(removal, hive, parent, path, nameStart, last, &key)) {
         if (!last) {
             path[end] = kept;
-            DeleteKeyPath(hive, key, path, end + 1, ifEmpty, count);
+            DeleteKeyPath(removal, hive, key, path, end + 1, ifEmpty);
         } else {
             DWORD values = 0;
             if (ifEmpty) {
                 SubkeysOf(key, values);
             } else {
-                DeleteSubkeys(hive, key, path, end, count);
+                DeleteSubkeys(removal, hive, key, path, end);
             }
             if (values == 0 && DeleteOpenKey(parent, path + nameStart, key)) {
-                ++count;
+                ++removal.count;
             } else if (!ifEmpty) {
                 // A subkey that had to stay keeps it, or it was refused.
-                NoteLeftInPlace(HiveName(hive), path, kKeyLeft);
+                NoteLeftInPlace(removal, HiveName(hive), path, kKeyLeft);
             }
         }
         RegCloseKey(key);
@@ -114,7 +114,7 @@ void DeleteKeyPath(HKEY hive, HKEY parent, char *path, int nameStart, bool ifEmp
 // building their paths in the same buffer; a subkey whose name does not fit, cannot be one
 // name (its listing rendered a look-alike backslash) or is a link stays, and so does its
 // parent.
-void DeleteSubkeys(HKEY hive, HKEY key, char *path, int length, int &count) {
+void DeleteSubkeys(Removal &removal, HKEY hive, HKEY key, char *path, int length) {
     if (length + 2 > kMaxPathLength) {
         return;
     }
@@ -132,7 +132,7 @@ void DeleteSubkeys(HKEY hive, HKEY key, char *path, int length, int &count) {
                 plain = plain && name[i] != '\\';
             }
             if (plain) {
-                DeleteKeyPath(hive, key, path, nameStart, false, count);
+                DeleteKeyPath(removal, hive, key, path, nameStart, false);
             }
         }
         CutBack(path, length);
@@ -141,10 +141,11 @@ void DeleteSubkeys(HKEY hive, HKEY key, char *path, int length, int &count) {
 
 } // namespace
 
-void DeleteTitleKey(HKEY hive, const char *parent, const char *name, bool ifEmpty, int &count) {
+void DeleteTitleKey(Removal &removal, HKEY hive, const char *parent, const char *name,
+                    bool ifEmpty) {
     char path[MAX_PATH];
     int length = 0;
     if (AppendIfFits(path, length, parent) && AppendIfFits(path, length, name)) {
-        DeleteKeyPath(hive, hive, path, 0, ifEmpty, count);
+        DeleteKeyPath(removal, hive, hive, path, 0, ifEmpty);
     }
 }

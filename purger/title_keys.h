@@ -3,8 +3,10 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "purger/removal.h"
 
 // Deletes the key parent + name (one that ends with a backslash names the key before it) and
-// its subkeys in the hive; adds each key deleted to count. With ifEmpty, the key alone goes,
-// and only when it holds neither subkeys nor values.
-void DeleteTitleKey(HKEY hive, const char *parent, const char *name, bool ifEmpty, int &count);
+// its subkeys in the hive; adds each key deleted to the removal's count. With ifEmpty, the key
+// alone goes, and only when it holds neither subkeys nor values.
+void DeleteTitleKey(Removal &removal, HKEY hive, const char *parent, const char *name,
+                    bool ifEmpty);

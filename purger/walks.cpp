@@ -8,7 +8,6 @@
 #include "purger/forced_removal.h"
 #include "purger/links.h"
 #include "purger/paths.h"
-#include "purger/what_stayed.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ StayReason WhyUnreached(int length, const WIN32_FIND_DATAA &entry) {
 
 } // namespace
 
-void DeleteTree(char *buffer, int length, int &count) {
+void DeleteTree(Removal &removal, char *buffer, int length) {
     int patternLength = length;
     if (!AppendIfFits(buffer, patternLength, kSearchPattern)) {
         return;
@@ -44,12 +43,12 @@ void DeleteTree(char *buffer, int length, int &count) {
         return;
     }
     do {
-        Breathe(count);
+        Breathe(removal);
         DWORD attributes;
         int entryLength = AppendReachingName(buffer, length, entry, &attributes);
         if (entryLength == 0) {
             // Left in place: its folder then stays like any that cannot be emptied.
-            NoteLeftInPlace(buffer, entry.cFileName, WhyUnreached(length, entry));
+            NoteLeftInPlace(removal, buffer, entry.cFileName, WhyUnreached(length, entry));
             continue;
         }
         // The folder test on the attributes just read: those that cannot be read count as a
@@ -57,27 +56,27 @@ void DeleteTree(char *buffer, int length, int &count) {
         StayReason why;
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             if (ForceDeleteFile(buffer, why)) {
-                ++count;
+                ++removal.count;
             } else {
-                NoteIfStillThere(buffer, why);
+                NoteIfStillThere(removal, buffer, why);
             }
         } else if (entryLength + 1 + lstrlenA(kSearchPattern) > kMaxPathLength) {
             // A folder whose entries' paths could not be built is left whole.
-            NoteLeftInPlace(buffer, "", kPathTooLong);
+            NoteLeftInPlace(removal, buffer, "", kPathTooLong);
         } else {
             entryLength += AppendText(buffer + entryLength, kBackslash);
             HANDLE hold;
             HoldResult result = HoldFolder(buffer, entryLength, &hold);
             why = WhyNotHeld(result);
             if (result == kHeld) {
-                DeleteTree(buffer, entryLength, count);
+                DeleteTree(removal, buffer, entryLength);
             }
-            Pause(count);
+            Pause(removal);
             ReleaseFolder(hold);
             if (result == kHeld && ForceRemoveFolder(buffer, why)) {
-                ++count;
+                ++removal.count;
             } else {
-                NoteIfStillThere(buffer, why);
+                NoteIfStillThere(removal, buffer, why);
             }
         }
         CutBack(buffer, length);
@@ -85,7 +84,7 @@ void DeleteTree(char *buffer, int length, int &count) {
     FindClose(search);
 }
 
-void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &count) {
+void PruneEmptyParents(Removal &removal, const char *folder, BaseFolder base, int builtOn) {
     char path[MAX_PATH];
     int length = lstrlenA(folder);
     if (length > kMaxPathLength) {
@@ -112,11 +111,11 @@ void PruneEmptyParents(const char *folder, BaseFolder base, int builtOn, int &co
         ReleaseFolder(chain.holds[level]);
         StayReason why = kRemovalRefused;
         if (level < chain.blocked && ForceRemoveFolder(path, why)) {
-            ++count;
+            ++removal.count;
         } else if (level == chain.levels - 1) {
             // Only the step's own folder is the title's: a parent may hold another title.
-            NoteIfStillThere(path, why);
+            NoteIfStillThere(removal, path, why);
         }
-        Pause(count);
+        Pause(removal);
     }
 }

@@ -3,8 +3,6 @@
 #include "purger/what_stayed.h"
 
 #include "common/text.h"
-#include "purger/forced_removal.h"
-#include "purger/paths.h"
 
 namespace {
 
@@ -57,43 +55,7 @@ static_assert(Length(kCountLine) - 2 + kLongestCount + Length(kStayed) - 4 + kSh
                   kResultLength,
               "the result text fits its buffer");
 
-// The record of the removal under way, if it keeps one.
-WhatStayed *note = nullptr;
-
-bool Noting() {
-    return note != nullptr && note->reason == kNothingStayed;
-}
-
 } // namespace
-
-void KeepNoteIn(WhatStayed *stayed) {
-    note = stayed;
-    if (note != nullptr) {
-        note->reason = kNothingStayed;
-        note->path[0] = '\0';
-    }
-}
-
-void NoteLeftInPlace(const char *folder, const char *name, StayReason reason) {
-    if (Noting() && reason != kNothingStayed) {
-        note->reason = reason;
-        char whole[2 * MAX_PATH];
-        AppendText(whole + AppendText(whole, folder), name);
-        CopyShortened(note->path, kMaxPathLength, whole, false);
-    }
-}
-
-void NoteIfStillThere(const char *path, StayReason reason) {
-    if (!Noting()) {
-        return;
-    }
-    // The entry itself, a folder without its trailing backslash: a link answers for itself.
-    char entry[MAX_PATH];
-    CopyWithoutTrailingBackslash(entry, path);
-    if (!IsGone(entry)) {
-        NoteLeftInPlace(entry, "", reason);
-    }
-}
 
 void CopyShortened(char *destination, int limit, const char *text, bool atFolders) {
     int length = lstrlenA(text);

@@ -25,16 +25,6 @@ struct WhatStayed {
     char path[MAX_PATH];
 };
 
-// Notes go to the record from now on (cleared first), or nowhere with null.
-void KeepNoteIn(WhatStayed *stayed);
-
-// Only the first note of a removal is kept. An entry that the walk lists and leaves in place:
-// its folder's path and its listed name, which together may be longer than a path may be.
-void NoteLeftInPlace(const char *folder, const char *name, StayReason reason);
-// An entry whose removal failed (a folder's path with its trailing backslash), noted without
-// that backslash, and only when it is still there.
-void NoteIfStillThere(const char *path, StayReason reason);
-
 // Writes text in at most limit bytes and its terminator; a longer text keeps its start and its
 // end around "...", never parting a double-byte character. At folders, a path leaves out whole
 // folders: it keeps its first folder (a drive, a hive) and as many of its last components as

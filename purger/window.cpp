@@ -11,10 +11,7 @@
 
 namespace {
 
-// Written only by WinMain, once the dialog exists.
-HWND removerDialog;
-
-const int kNoRow = -1;
+const int kNoTitle = -1;
 
 // From the click on the button until the result box closes, nothing else the window is asked
 // (another click, a command or a close posted by another program, which the boxes' own loops
@@ -26,16 +23,15 @@ Phase phase;
 const char kCaption[] = "D\xE9sinstalleur";
 // The dialog class, "#32770", by its atom.
 const LPCSTR kDialogClass = MAKEINTRESOURCE(32770);
-const int kControls[] = {IDC_PRODUCTS, IDC_REMOVE};
+const int kControls[] = {IDC_TITLES, IDC_REMOVE};
 
 LRESULT SendToList(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendDlgItemMessageA(dialog, IDC_PRODUCTS, message, wParam, lParam);
+    return SendDlgItemMessageA(dialog, IDC_TITLES, message, wParam, lParam);
 }
 
-void FillProductList(HWND dialog) {
-    for (int i = 0; i < kProductCount; ++i) {
-        SendToList(dialog, LB_ADDSTRING, 0,
-                   reinterpret_cast<LPARAM>(ProductCatalogue[i].displayName));
+void FillTitleList(HWND dialog) {
+    for (int title = 0; title < kTitleCount; ++title) {
+        SendToList(dialog, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Catalogue[title].displayName));
         SendToList(dialog, LB_SETCURSEL, 0, 0);
     }
 }
@@ -54,10 +50,10 @@ void TakeInput(HWND dialog, BOOL take) {
 
 // Asks, removes the selected title and shows how many components went, and what stayed; the
 // title is the one selected at the click.
-void RemoveSelectedProduct(HWND dialog) {
+void RemoveSelectedTitle(HWND dialog) {
     int line = static_cast<int>(SendToList(dialog, LB_GETCURSEL, 0, 0));
-    int row = FindCatalogueIndex(line);
-    if (row == kNoRow) {
+    int title = FindTitle(dialog, line);
+    if (title == kNoTitle) {
         return;
     }
     if (MessageBoxA(dialog, "D\xE9sinstaller ?", "Question", MB_YESNO | MB_ICONQUESTION) != IDYES) {
@@ -70,7 +66,7 @@ void RemoveSelectedProduct(HWND dialog) {
     HCURSOR previous = ShowWaitCursor();
     ServeWhileRemoving(dialog);
     WhatStayed stayed;
-    int count = UninstallProduct(row, WaitServingWindow, &stayed);
+    int count = RemoveTitle(title, WaitServingWindow, &stayed);
     ServeWindow();
     phase = kAsking;
     SetCursor(previous);
@@ -106,32 +102,32 @@ void BringRunningCopyForward() {
 
 } // namespace
 
-int FindCatalogueIndex(int line) {
+int FindTitle(HWND dialog, int line) {
     if (line == LB_ERR) {
-        return kNoRow;
+        return kNoTitle;
     }
     // LB_GETTEXT writes the whole line: measure it first.
-    LRESULT length = SendToList(removerDialog, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
+    LRESULT length = SendToList(dialog, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
     if (length == LB_ERR || length >= MAX_PATH) {
-        return kNoRow;
+        return kNoTitle;
     }
     char text[MAX_PATH];
-    if (SendToList(removerDialog, LB_GETTEXT, static_cast<WPARAM>(line),
-                   reinterpret_cast<LPARAM>(text)) == LB_ERR) {
-        return kNoRow;
+    if (SendToList(dialog, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text)) ==
+        LB_ERR) {
+        return kNoTitle;
     }
-    for (int i = 0; i < kProductCount; ++i) {
-        if (SameTextFoldingAscii(text, ProductCatalogue[i].displayName, MAX_PATH)) {
-            return i;
+    for (int title = 0; title < kTitleCount; ++title) {
+        if (SameTextFoldingAscii(text, Catalogue[title].displayName, MAX_PATH)) {
+            return title;
         }
     }
-    return kNoRow;
+    return kNoTitle;
 }
 
 INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG:
-        FillProductList(dialog);
+        FillTitleList(dialog);
         return TRUE;
     case WM_COMMAND:
         // Of a window that works already, the button and Esc do nothing.
@@ -140,7 +136,7 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         }
         if (LOWORD(wParam) == IDC_REMOVE) {
             phase = kAsking;
-            RemoveSelectedProduct(dialog);
+            RemoveSelectedTitle(dialog);
             phase = kIdle;
         } else {
             HandleDialogClosing(dialog, message, wParam);
@@ -164,13 +160,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (running == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
         BringRunningCopyForward();
     } else {
-        LoadProductCatalogue();
-        removerDialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_REMOVER), nullptr,
-                                           RemoverDialogProc, 0);
+        LoadCatalogue();
+        HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_REMOVER), nullptr,
+                                         RemoverDialogProc, 0);
         code = kNoWindowExitCode;
-        if (removerDialog != nullptr) {
-            SetWindowLongA(removerDialog, GWL_USERDATA, kRemoverMark);
-            ShowDialogUntilQuit(instance, removerDialog, IDI_REMOVER, showCommand);
+        if (dialog != nullptr) {
+            SetWindowLongA(dialog, GWL_USERDATA, kRemoverMark);
+            ShowDialogUntilQuit(instance, dialog, IDI_REMOVER, showCommand);
             code = 0;
         }
     }

@@ -1,4 +1,4 @@
-// The remover's window: entry point, dialog procedure and the mapping of a list line to a row.
+// The remover's window: entry point, dialog procedure and the mapping of a list line to a title.
 #pragma once
 
 #include "platform/win32.h"
@@ -15,5 +15,5 @@ const LONG kRemoverMark = 0x4C566431;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// The catalogue row whose display name the list's line shows, or -1 (also for LB_ERR).
-int FindCatalogueIndex(int line);
+// The title whose display name the dialog's list shows on the line, or -1 (also for LB_ERR).
+int FindTitle(HWND dialog, int line);

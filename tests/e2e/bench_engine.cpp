@@ -1,7 +1,7 @@
-// The removal engine alone under Wine, for bench_purger.py: times one UninstallProduct call, or
+// The removal engine alone under Wine, for bench_purger.py: times one RemoveTitle call, or
 // one child command, with the performance counter, and prints the result as one JSON line.
 //
-//   bench_engine.exe engine ROW       removes the row, sleeping through each pause as the engine
+//   bench_engine.exe engine ROW       removes the title, sleeping through each pause as the engine
 //                                     does on its own; prints its count, the seconds taken, and
 //                                     the pauses with the seconds spent in them
 //   bench_engine.exe window ROW       the same, each wait spent serving a window as the remover's
@@ -51,13 +51,13 @@ void TimedWait(DWORD milliseconds, int removed) {
     }
 }
 
-int TimeEngine(int row, WaitProcedure wait) {
-    LoadProductCatalogue();
+int TimeEngine(int title, WaitProcedure wait) {
+    LoadCatalogue();
     timedWait = wait;
     WhatStayed stayed;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    int count = UninstallProduct(row, TimedWait, &stayed);
+    int count = RemoveTitle(title, TimedWait, &stayed);
     QueryPerformanceCounter(&end);
     std::printf("{\"count\": %d, \"seconds\": %.6f, \"pauses\": %d, \"pause_seconds\": %.6f, "
                 "\"stayed\": %d}\n",
@@ -67,10 +67,10 @@ int TimeEngine(int row, WaitProcedure wait) {
 }
 
 // A window on the thread, as the remover has, for the waits to serve.
-int TimeEngineServingWindow(int row) {
+int TimeEngineServingWindow(int title) {
     HWND window = CreateWindowExA(0, "STATIC", "bench", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
-    int code = TimeEngine(row, WaitServingWindow);
+    int code = TimeEngine(title, WaitServingWindow);
     DestroyWindow(window);
     return code;
 }

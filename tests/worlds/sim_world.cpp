@@ -91,7 +91,7 @@ void Materialise(const World &world, const Answers &answers) {
         sim::SetShortNameCreation(u'C', answers.shortNames);
         sim::UsePosixDeletion(answers.posixDeletion);
     }
-    LoadProductCatalogue();
+    LoadCatalogue();
     if (world.programFiles) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
                           *world.programFiles);
@@ -194,7 +194,7 @@ std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
     // Keys
     pendingKeySwaps = world.keySwaps;
     sim::OnCall(SwapKeys);
-    int count = UninstallProduct(world.row);
+    int count = RemoveTitle(world.row);
     sim::OnCall(nullptr);
     pendingKeySwaps.clear();
     pendingProgramFiles.reset();

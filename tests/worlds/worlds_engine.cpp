@@ -90,9 +90,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "usage: worlds_engine.exe ROW\n");
         return 2;
     }
-    LoadProductCatalogue();
+    LoadCatalogue();
     std::set<std::string> before = Keys();
-    int count = UninstallProduct(std::atoi(argv[1]));
+    int count = RemoveTitle(std::atoi(argv[1]));
     std::set<std::string> after = Keys();
     std::printf("{\"count\": %d, ", count);
     PrintList("keys_gone", before, after);

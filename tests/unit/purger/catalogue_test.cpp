@@ -1,4 +1,4 @@
-// The catalogue's rows: the kinds of row, the bytes the machine's names need, the folding.
+// The catalogue's titles: the kinds of title, the bytes the machine's names need, the folding.
 #include "purger/paths.h"
 
 #include "purger_test.h"
@@ -11,37 +11,37 @@ class CatalogueTest : public PurgerTest {};
 
 const std::string kDownloadSuffix = std::string(" (t\xE9l\xE9") + "chargement)";
 
-bool IsDownloadRow(int row) {
-    return row == 1 || row == 3 || row == 5 || row == 7;
+bool IsDownloadTitle(int title) {
+    return title == 1 || title == 3 || title == 5 || title == 7;
 }
 
-TEST_F(CatalogueTest, DownloadRowsFollowTheirFullEditionAndAloneHaveTheFlag) {
-    for (int row = 0; row < kProductCount; ++row) {
-        SCOPED_TRACE(row);
-        const ProductRecord &product = ProductCatalogue[row];
-        EXPECT_NE(product.displayName[0], '\0');
-        EXPECT_NE(product.installFolder[0], '\0');
-        EXPECT_NE(product.shortcutName[0], '\0');
-        if (IsDownloadRow(row)) {
-            const ProductRecord &full = ProductCatalogue[row - 1];
-            EXPECT_EQ(std::string(product.displayName),
+TEST_F(CatalogueTest, DownloadTitlesFollowTheirFullEditionAndAloneHaveTheFlag) {
+    for (int title = 0; title < kTitleCount; ++title) {
+        SCOPED_TRACE(title);
+        const TitleRecord &record = Catalogue[title];
+        EXPECT_NE(record.displayName[0], '\0');
+        EXPECT_NE(record.installFolder[0], '\0');
+        EXPECT_NE(record.shortcutName[0], '\0');
+        if (IsDownloadTitle(title)) {
+            const TitleRecord &full = Catalogue[title - 1];
+            EXPECT_EQ(std::string(record.displayName),
                       std::string(full.displayName) + kDownloadSuffix);
-            EXPECT_EQ(std::string(product.installFolder).rfind("Telechargement\\", 0), 0u);
-            EXPECT_EQ(std::string(product.shortcutName).rfind("D\xE9monstration de ", 0), 0u);
-            EXPECT_STREQ(product.menuGroup, "");
-            EXPECT_STREQ(product.registryKey, "");
-            EXPECT_EQ(product.alsoUnaccented, 1);
+            EXPECT_EQ(std::string(record.installFolder).rfind("Telechargement\\", 0), 0u);
+            EXPECT_EQ(std::string(record.shortcutName).rfind("D\xE9monstration de ", 0), 0u);
+            EXPECT_STREQ(record.menuGroup, "");
+            EXPECT_STREQ(record.registryKey, "");
+            EXPECT_EQ(record.alsoUnaccented, 1);
         } else {
-            EXPECT_STREQ(product.menuGroup, product.installFolder);
-            EXPECT_NE(product.registryKey[0], '\0');
-            EXPECT_EQ(product.alsoUnaccented, 0);
+            EXPECT_STREQ(record.menuGroup, record.installFolder);
+            EXPECT_NE(record.registryKey[0], '\0');
+            EXPECT_EQ(record.alsoUnaccented, 0);
         }
     }
 }
 
 TEST_F(CatalogueTest, NamesTheMachineMustMatchAreStoredByteForByte) {
     struct {
-        int row;
+        int title;
         const char *field;
         const char *bytes;
     } cases[] = {
@@ -59,19 +59,19 @@ TEST_F(CatalogueTest, NamesTheMachineMustMatchAreStoredByteForByte) {
         // clang-format on
     };
     for (auto c : cases) {
-        SCOPED_TRACE(std::to_string(c.row) + " " + c.field);
-        const ProductRecord &product = ProductCatalogue[c.row];
-        const char *field = std::strcmp(c.field, "folder") == 0     ? product.installFolder
-                            : std::strcmp(c.field, "shortcut") == 0 ? product.shortcutName
-                                                                    : product.registryKey;
+        SCOPED_TRACE(std::to_string(c.title) + " " + c.field);
+        const TitleRecord &record = Catalogue[c.title];
+        const char *field = std::strcmp(c.field, "folder") == 0     ? record.installFolder
+                            : std::strcmp(c.field, "shortcut") == 0 ? record.shortcutName
+                                                                    : record.registryKey;
         EXPECT_STREQ(field, c.bytes);
     }
 }
 
 TEST_F(CatalogueTest, EveryFieldIsZeroBehindItsText) {
-    for (const ProductRecord &product : ProductCatalogue) {
-        for (const char *field : {product.displayName, product.installFolder, product.menuGroup,
-                                  product.shortcutName, product.registryKey}) {
+    for (const TitleRecord &record : Catalogue) {
+        for (const char *field : {record.displayName, record.installFolder, record.menuGroup,
+                                  record.shortcutName, record.registryKey}) {
             SCOPED_TRACE(field);
             for (size_t i = std::strlen(field); i < MAX_PATH; ++i) {
                 ASSERT_EQ(field[i], '\0');
@@ -81,20 +81,20 @@ TEST_F(CatalogueTest, EveryFieldIsZeroBehindItsText) {
 }
 
 TEST_F(CatalogueTest, NoTwoDisplayNamesAreEqualEvenFoldingAscii) {
-    for (int a = 0; a < kProductCount; ++a) {
-        for (int b = a + 1; b < kProductCount; ++b) {
-            EXPECT_FALSE(SameTextFoldingAscii(ProductCatalogue[a].displayName,
-                                              ProductCatalogue[b].displayName, MAX_PATH))
+    for (int a = 0; a < kTitleCount; ++a) {
+        for (int b = a + 1; b < kTitleCount; ++b) {
+            EXPECT_FALSE(
+                SameTextFoldingAscii(Catalogue[a].displayName, Catalogue[b].displayName, MAX_PATH))
                 << a << " " << b;
         }
     }
 }
 
-TEST_F(CatalogueTest, LoadingAgainWritesTheSameRows) {
-    std::vector<char> before(reinterpret_cast<const char *>(ProductCatalogue),
-                             reinterpret_cast<const char *>(ProductCatalogue + kProductCount));
-    LoadProductCatalogue();
-    EXPECT_EQ(std::memcmp(before.data(), ProductCatalogue, before.size()), 0);
+TEST_F(CatalogueTest, LoadingAgainWritesTheSameTitles) {
+    std::vector<char> before(reinterpret_cast<const char *>(Catalogue),
+                             reinterpret_cast<const char *>(Catalogue + kTitleCount));
+    LoadCatalogue();
+    EXPECT_EQ(std::memcmp(before.data(), Catalogue, before.size()), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // Windows rewrites, folders swapped for links while it works, registry links, attributes of
 // what stays, and removals reported that did not happen.
 #include "purger/entry_names.h"
+#include "purger/paths.h"
 
 #include "purger_test.h"
 
@@ -19,7 +20,7 @@ class ConfinementTest : public PurgerTest {
         sim::MakeFile(kProgramFiles + kAccented + "Tableur\\tableur.exe");
     }
 
-    // Whether a path belongs to row 0: its two folders, the publisher folders they leave
+    // Whether a path belongs to title 0: its two folders, the publisher folders they leave
     // empty, its shortcut.
     static bool OfTheTitle(const std::u16string &path) {
         for (const std::string &prefix :
@@ -108,16 +109,16 @@ TEST_F(ConfinementTest, PlantedNamesNeverLeadOutsideAndGoThroughTheirShortNames)
             SCOPED_TRACE(std::string(c.name) + (inGroup ? " in the group" : " in the folder"));
             FreshMachine();
             MakeOutsideAndAnotherTitle();
-            InstallFirstRow();
+            InstallFirstTitle();
             sim::MakeFile(InstallFolder(0) + "Lodz");
             const std::string folder =
                 inGroup ? kPrograms + kAccented + kBeginner + "\\" : InstallFolder(0);
             sim::MakeFile(Widen(folder) + c.entry);
             std::map<std::u16string, std::string> outside = Outside();
-            int count = UninstallProduct(0);
+            int count = RemoveTitle(0);
             EXPECT_EQ(Outside(), outside);
             ExpectOnlyPlainPathsGiven();
-            // Row 0 counts 15 beside another title (the publisher's key among them), "Lodz" one
+            // Title 0 counts 15 beside another title (the publisher's key among them), "Lodz" one
             // more; an entry that stays keeps its folder, and in the group the publisher folder
             // too.
             EXPECT_EQ(count, c.removable ? 16 + c.entries : (inGroup ? 14 : 15));
@@ -128,7 +129,7 @@ TEST_F(ConfinementTest, PlantedNamesNeverLeadOutsideAndGoThroughTheirShortNames)
 
 TEST_F(ConfinementTest, TrailingDotAliasOfALinkReachesOnlyItsOwnEntry) {
     MakeOutsideAndAnotherTitle();
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::MakeLink(InstallFolder(0) + "data", kOutside);
     sim::MakeFile(InstallFolder(0) + "data.");
     sim::MakeDir(InstallFolder(0) + "Sous ");
@@ -137,7 +138,7 @@ TEST_F(ConfinementTest, TrailingDotAliasOfALinkReachesOnlyItsOwnEntry) {
     const std::vector<std::string> linked = sim::Tree(kOutside);
     // The link stays and keeps its folders: the tree's six, "data.", "Sous " and its file,
     // the group's four, the shortcut, the keys and the publisher's.
-    EXPECT_EQ(UninstallProduct(0), 6 + 3 + 4 + 1 + 3);
+    EXPECT_EQ(RemoveTitle(0), 6 + 3 + 4 + 1 + 3);
     EXPECT_EQ(Outside(), outside);
     EXPECT_TRUE(sim::Exists(InstallFolder(0) + "data"));
     EXPECT_FALSE(sim::Exists(InstallFolder(0) + "data."));
@@ -151,8 +152,8 @@ TEST_F(ConfinementTest, AFolderSwappedForALinkAtAnyMomentLeadsNowhereOutside) {
         InstallFolder(0) + "Cours", InstallFolder(0).substr(0, InstallFolder(0).size() - 1),
         kProgramFiles + "Lu Var\xE9no", kPrograms + kAccented + kBeginner};
     MakeOutsideAndAnotherTitle();
-    InstallFirstRow();
-    UninstallProduct(0);
+    InstallFirstTitle();
+    RemoveTitle(0);
     std::map<std::string, int> calls;
     for (const sim::Call &call : sim::Calls()) {
         ++calls[call.name];
@@ -163,10 +164,10 @@ TEST_F(ConfinementTest, AFolderSwappedForALinkAtAnyMomentLeadsNowhereOutside) {
             for (int nth = 1; nth <= kind.second; ++nth) {
                 FreshMachine();
                 MakeOutsideAndAnotherTitle();
-                InstallFirstRow();
+                InstallFirstTitle();
                 const std::vector<std::string> before = sim::Tree(kOutside);
                 sim::ScheduleSwap(kind.first, nth, Widen(folder), Widen(kOutside));
-                UninstallProduct(0);
+                RemoveTitle(0);
                 ASSERT_EQ(sim::Tree(kOutside), before)
                     << folder << " swapped before " << kind.first << " #" << nth;
                 done += sim::SwapsDone();
@@ -181,7 +182,7 @@ TEST_F(ConfinementTest, AFolderSwappedForALinkAtAnyMomentLeadsNowhereOutside) {
 
 TEST_F(ConfinementTest, AFolderThatStaysKeepsItsAttributes) {
     MakeOutsideAndAnotherTitle();
-    InstallFirstRow();
+    InstallFirstTitle();
     const std::string publisher = kProgramFiles + kAccented;
     const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
     sim::SetAttributes(publisher, kept);
@@ -191,7 +192,7 @@ TEST_F(ConfinementTest, AFolderThatStaysKeepsItsAttributes) {
     sim::SetAttributes(InstallFolder(0) + "orbe.exe",
                        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
     // The install tree but orbe.exe, the group, the shortcut, the keys and the publisher's.
-    EXPECT_EQ(UninstallProduct(0), 5 + 4 + 1 + 3);
+    EXPECT_EQ(RemoveTitle(0), 5 + 4 + 1 + 3);
     EXPECT_EQ(sim::Attributes(publisher), kept);
     EXPECT_EQ(sim::Attributes(InstallFolder(0) + "orbe.exe"),
               static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
@@ -214,9 +215,9 @@ TEST_F(ConfinementTest, ARemovalReportedButNotDoneIsNotCounted) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FreshMachine();
-        InstallFirstRow();
+        InstallFirstTitle();
         sim::ReportRemovalWithoutRemoving(c.entry);
-        EXPECT_EQ(UninstallProduct(0), c.count);
+        EXPECT_EQ(RemoveTitle(0), c.count);
         EXPECT_TRUE(sim::Exists(c.entry));
     }
 }
@@ -270,7 +271,7 @@ TEST_F(TitleKeysTest, SubkeysGoDeepestFirstAndLinksStayWithTheirTargets) {
             sim::MakeRegLink(HKEY_CURRENT_USER, kPublisherKey + c.link, HKEY_LOCAL_MACHINE,
                              kPrecious);
         }
-        EXPECT_EQ(UninstallProduct(0), c.count);
+        EXPECT_EQ(RemoveTitle(0), c.count);
         ExpectPreciousIntact();
         std::vector<std::string> left;
         for (const std::string &key : sim::RegTree(HKEY_CURRENT_USER)) {
@@ -293,7 +294,7 @@ TEST_F(TitleKeysTest, APublisherKeyThatIsALinkLeadsToNothing) {
     MakePrecious();
     sim::CreateRegKey(HKEY_LOCAL_MACHINE, kPrecious + "\\LuVareno1");
     sim::MakeRegLink(HKEY_CURRENT_USER, "Software\\Lu Vareno", HKEY_LOCAL_MACHINE, kPrecious);
-    EXPECT_EQ(UninstallProduct(0), 0);
+    EXPECT_EQ(RemoveTitle(0), 0);
     EXPECT_TRUE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kPrecious + "\\LuVareno1"));
     ExpectPreciousIntact();
 }
@@ -321,10 +322,10 @@ TEST_F(FoundByWorldsTest, ABaseThatChangesAfterTheStepsLookupIsNeverClimbedAbove
     // The step builds on C:\Program Files\; its parent walk's fresh lookup then says C:\, a
     // prefix of the path too: the walk must still stop below the base the path was built on.
     MakeOutsideAndAnotherTitle();
-    InstallFirstRow();
+    InstallFirstTitle();
     queriesOfProgramFiles = 0;
     sim::OnCall(RewriteBaseAfterFirstLookup);
-    UninstallProduct(0);
+    RemoveTitle(0);
     sim::OnCall(nullptr);
     for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
         EXPECT_NE(path, kProgramFiles);
@@ -338,7 +339,7 @@ TEST_F(FoundByWorldsTest, AnOwnFolderThatIsALinkBelowItselfSkipsTheStep) {
     const std::string folder = InstallFolder(0).substr(0, InstallFolder(0).size() - 1);
     sim::MakeDir(kProgramFiles + kAccented);
     sim::MakeLink(folder, folder + "\\a\\b");
-    EXPECT_EQ(UninstallProduct(0), 0);
+    EXPECT_EQ(RemoveTitle(0), 0);
     EXPECT_TRUE(sim::Exists(folder));
     EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented));
     // The group's parent walk alone: its folder and the publisher folder below Programs.

@@ -24,7 +24,7 @@ const std::string kPrograms = std::string(kProgramsValue) + "\\";
 const std::string kDesktop = std::string(kDesktopValue) + "\\";
 
 const std::string kAccented = "Lu Var\xE9no\\";
-// Row 0's name, which is also its folder and its group.
+// Title 0's name, which is also its folder and its group.
 const std::string kBeginner = std::string("Orbe D\xE9") + "butant";
 const std::string kUnaccented = "Lu Vareno\\";
 const std::string kPublisherKey = "Software\\Lu Vareno\\";
@@ -49,7 +49,7 @@ class PurgerTest : public SimTest {
     void SetUp() override {
         SimTest::SetUp();
         sim::SetPlatform(ChosenPlatform());
-        LoadProductCatalogue();
+        LoadCatalogue();
         SetProgramFilesValue(kProgramFilesValue);
         SetProgramsValue(kProgramsValue);
         SetDesktopValue(kDesktopValue);
@@ -82,30 +82,30 @@ class PurgerTest : public SimTest {
         sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", text);
     }
 
-    // Row 0 as it installs itself: three files and a subfolder with two files, a group of two
+    // Title 0 as it installs itself: three files and a subfolder with two files, a group of two
     // shortcuts, the desktop shortcut and both keys.
-    static void InstallFirstRow() {
+    static void InstallFirstTitle() {
         const std::string folder = InstallFolder(0);
         for (const char *name :
              {"orbe.exe", "orbe.hlp", "lisezmoi.txt", "Cours\\lecon1.dat", "Cours\\lecon2.dat"}) {
             sim::MakeFile(folder + name);
         }
-        const std::string group = kPrograms + kAccented + ProductCatalogue[0].menuGroup + "\\";
+        const std::string group = kPrograms + kAccented + Catalogue[0].menuGroup + "\\";
         sim::MakeFile(group + "Orbe.lnk");
         sim::MakeFile(group + "Lisez-moi.lnk");
         sim::MakeFile(ShortcutPath(0));
         InstallKeys(0);
     }
 
-    static std::string InstallFolder(int row, const std::string &publisher = kAccented) {
-        return kProgramFiles + publisher + ProductCatalogue[row].installFolder + "\\";
+    static std::string InstallFolder(int title, const std::string &publisher = kAccented) {
+        return kProgramFiles + publisher + Catalogue[title].installFolder + "\\";
     }
-    static std::string ShortcutPath(int row) {
-        return kDesktop + ProductCatalogue[row].shortcutName + ".lnk";
+    static std::string ShortcutPath(int title) {
+        return kDesktop + Catalogue[title].shortcutName + ".lnk";
     }
-    static void InstallKeys(int row) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + ProductCatalogue[row].registryKey);
-        sim::CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey + ProductCatalogue[row].registryKey);
+    static void InstallKeys(int title) {
+        sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + Catalogue[title].registryKey);
+        sim::CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey + Catalogue[title].registryKey);
     }
 
     // Windows 98: no links, no folder handles, no registry links.

@@ -9,7 +9,7 @@ const DWORD kCloudTag = 0x9000601A;       // a placeholder file of a synced fold
 const DWORD kCloudFolderTag = 0x9000701A; // a placeholder folder
 const DWORD kDedupTag = 0x80000013;       // a deduplicated file
 const DWORD kSurrogateTag = 0xA000001D;   // a link of a kind the remover has never seen
-const int kFullRow = 16;                  // row 0 installed, all of it removed, publisher key too
+const int kFullTitle = 16;                // title 0 installed, all of it removed, publisher key too
 
 class ReparseAndNamesTest : public PurgerTest {
   protected:
@@ -17,7 +17,7 @@ class ReparseAndNamesTest : public PurgerTest {
 
     static WhatStayed Remove(int *count) {
         WhatStayed stayed;
-        *count = UninstallProduct(0, nullptr, &stayed);
+        *count = RemoveTitle(0, nullptr, &stayed);
         return stayed;
     }
 };
@@ -46,16 +46,16 @@ TEST_F(ReparseAndNamesTest, OnlyAFileWhoseTagIsNoSurrogateGoesAsAFile) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         FreshMachine();
-        InstallFirstRow();
+        InstallFirstTitle();
         sim::SetReparseTag(c.path, c.tag);
         int count = 0;
         WhatStayed stayed = Remove(&count);
         if (c.goesWhereTagsAreListed && TagsListed()) {
-            EXPECT_EQ(count, kFullRow);
+            EXPECT_EQ(count, kFullTitle);
             EXPECT_FALSE(sim::Exists(c.path));
             EXPECT_EQ(stayed.reason, kNothingStayed);
         } else {
-            EXPECT_EQ(count, kFullRow - c.keptWithIt);
+            EXPECT_EQ(count, kFullTitle - c.keptWithIt);
             EXPECT_TRUE(sim::Exists(c.path));
             EXPECT_EQ(stayed.reason, kLinkLeft);
             EXPECT_EQ(stayed.path, c.path);
@@ -91,7 +91,7 @@ TEST_F(ReparseAndNamesTest, AFileWithANameOutsideNeverHasItsAttributesChanged) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         FreshMachine();
-        InstallFirstRow();
+        InstallFirstTitle();
         sim::MakeFile(c.title, c.attributes, "contenu");
         if (c.countHidden) {
             sim::FailCall("CreateFileA", c.title, ERROR_ACCESS_DENIED);
@@ -101,7 +101,7 @@ TEST_F(ReparseAndNamesTest, AFileWithANameOutsideNeverHasItsAttributesChanged) {
         DWORD before = sim::Attributes(c.title);
         int count = 0;
         WhatStayed stayed = Remove(&count);
-        EXPECT_EQ(count, kFullRow - c.keptWithIt);
+        EXPECT_EQ(count, kFullTitle - c.keptWithIt);
         EXPECT_EQ(sim::Exists(c.title), !c.goes);
         if (!c.countHidden) {
             EXPECT_EQ(sim::Attributes(outside), before);
@@ -122,9 +122,9 @@ TEST_F(ReparseAndNamesTest, AFileWithANameOutsideNeverHasItsAttributesChanged) {
 // read-only file goes after its bit is cleared, as it always has.
 TEST_F(ReparseAndNamesTest, TheWindows95FamilyClearsTheBitWithoutCountingNames) {
     UseWindows95Family();
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::SetAttributes(InstallFolder(0) + "orbe.exe", FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(UninstallProduct(0), kFullRow);
+    EXPECT_EQ(RemoveTitle(0), kFullTitle);
     EXPECT_EQ(sim::CountCalls("CreateFileA"), 0);
 }
 

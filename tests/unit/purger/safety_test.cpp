@@ -41,9 +41,9 @@ TEST_F(SafetyTest, LinkInsideATreeIsLeftWithItsTargetAndKeepsItsFolders) {
         SCOPED_TRACE(c.name);
         FreshMachine();
         MakeOutside();
-        InstallFirstRow();
+        InstallFirstTitle();
         sim::MakeLink(c.link, c.target);
-        EXPECT_EQ(UninstallProduct(0), c.count);
+        EXPECT_EQ(RemoveTitle(0), c.count);
         EXPECT_NE(sim::Attributes(c.link) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
         EXPECT_TRUE(sim::Exists(InstallFolder(0)));
         EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented));
@@ -75,8 +75,8 @@ TEST_F(SafetyTest, LinkedStartFolderOrPublisherFolderSkipsItsWholeStep) {
         sim::MakeFile(kOutside + kBeginner + "\\orbe.exe");
         sim::MakeFile(kOutside + "Telechargement\\orbe1\\demo.exe");
         sim::MakeLink(c.link, kOutside);
-        UninstallProduct(0);
-        UninstallProduct(1);
+        RemoveTitle(0);
+        RemoveTitle(1);
         EXPECT_TRUE(sim::Exists(c.link));
         EXPECT_TRUE(sim::Exists(kOutside + "orbe1\\demo.exe"));
         EXPECT_TRUE(sim::Exists(kOutside + kBeginner + "\\orbe.exe"));
@@ -93,9 +93,9 @@ TEST_F(SafetyTest, ParentWalkRemovesNothingAtOrBelowALinkedParent) {
     sim::MakeDir(kOutside + "Vide\\Orbe");
     const std::string link = kPrograms + "Lu Var\xE9no";
     sim::MakeLink(link, kOutside + "Vide");
-    int count = 0;
-    PruneEmptyParents((link + "\\Orbe\\").c_str(), kProgramsBase, 0, count);
-    EXPECT_EQ(count, 0);
+    Removal removal = {};
+    PruneEmptyParents(removal, (link + "\\Orbe\\").c_str(), kProgramsBase, 0);
+    EXPECT_EQ(removal.count, 0);
     EXPECT_TRUE(sim::Exists(link));
     EXPECT_TRUE(sim::Exists(kOutside + "Vide\\Orbe"));
     EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
@@ -106,7 +106,7 @@ TEST_F(SafetyTest, ParentWalkRemovesNothingAtOrBelowALinkedParent) {
 TEST_F(SafetyTest, DesktopShortcutThatIsALinkStays) {
     MakeOutside();
     sim::MakeLink(ShortcutPath(0), kOutside + "precieux.txt");
-    EXPECT_EQ(UninstallProduct(0), 0);
+    EXPECT_EQ(RemoveTitle(0), 0);
     EXPECT_TRUE(sim::Exists(ShortcutPath(0)));
     EXPECT_EQ(sim::CountCalls("DeleteFileA"), 0);
     ExpectOutsideIntact();
@@ -144,9 +144,9 @@ TEST_F(SafetyTest, EntryWhosePathWouldNotFitIsLeftUncounted) {
         char buffer[MAX_PATH + 16];
         std::memset(buffer, '#', sizeof buffer);
         std::memcpy(buffer, root.c_str(), root.size() + 1);
-        int count = 0;
-        DeleteTree(buffer, static_cast<int>(root.size()), count);
-        EXPECT_EQ(count, c.removed ? 1 : 0);
+        Removal removal = {};
+        DeleteTree(removal, buffer, static_cast<int>(root.size()));
+        EXPECT_EQ(removal.count, c.removed ? 1 : 0);
         EXPECT_EQ(sim::Exists(path), !c.removed);
         EXPECT_EQ(std::string(buffer + MAX_PATH, 16), std::string(16, '#'))
             << "nothing written past the buffer";
@@ -172,7 +172,7 @@ TEST_F(SafetyTest, StepWhosePathWouldNotFitIsSkipped) {
         const std::string folder = base + kAccented + kBeginner + "\\";
         ASSERT_EQ(folder.size(), static_cast<size_t>(c.baseLength + 24));
         sim::MakeDir(folder);
-        UninstallProduct(0);
+        RemoveTitle(0);
         EXPECT_EQ(sim::Exists(folder), !c.runs);
         if (!c.runs) {
             EXPECT_EQ(sim::CountCalls("FindFirstFileA"), 0);
@@ -184,7 +184,7 @@ TEST_F(SafetyTest, StepWhosePathWouldNotFitIsSkipped) {
 
 TEST_F(SafetyTest, ShortcutWhosePathWouldNotFitIsLeft) {
     // The shortcut's name and ".lnk" are 28 characters.
-    const std::string name = ProductCatalogue[0].shortcutName;
+    const std::string name = Catalogue[0].shortcutName;
     ASSERT_EQ(name.size() + 4, 28u);
     struct {
         int baseLength;
@@ -196,7 +196,7 @@ TEST_F(SafetyTest, ShortcutWhosePathWouldNotFitIsLeft) {
         const std::string desktop = BaseOfLength(c.baseLength);
         SetDesktopValue(desktop);
         sim::MakeFile(desktop + name + ".lnk");
-        EXPECT_EQ(UninstallProduct(0), c.deleted ? 1 : 0);
+        EXPECT_EQ(RemoveTitle(0), c.deleted ? 1 : 0);
         EXPECT_EQ(sim::Exists(desktop + name + ".lnk"), !c.deleted);
         if (!c.deleted) {
             EXPECT_EQ(sim::CountCalls("DeleteFileA"), 0);
@@ -217,7 +217,7 @@ TEST_F(SafetyTest, FailedBaseSkipsEveryStepBuiltOnIt) {
         sim::SetCurrentDirectory(current);
         for (const std::string &prefix : {current, current + "Programmes\\"}) {
             sim::MakeFile(prefix + kAccented + kBeginner + "\\orbe.exe");
-            sim::MakeFile(prefix + ProductCatalogue[0].shortcutName + ".lnk");
+            sim::MakeFile(prefix + Catalogue[0].shortcutName + ".lnk");
         }
         if (c.value != nullptr) {
             SetProgramFilesValue(c.value);
@@ -225,7 +225,7 @@ TEST_F(SafetyTest, FailedBaseSkipsEveryStepBuiltOnIt) {
             SetDesktopValue(c.value);
         }
         InstallKeys(0);
-        EXPECT_EQ(UninstallProduct(0), 3) << "only the keys go, the publisher's among them";
+        EXPECT_EQ(RemoveTitle(0), 3) << "only the keys go, the publisher's among them";
         EXPECT_EQ(sim::CountCalls("FindFirstFileA"), 0);
         EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
         EXPECT_EQ(sim::CountCalls("DeleteFileA"), 0);

@@ -20,7 +20,7 @@ class KeyTest : public PurgerTest {
   protected:
     static void NoWait(DWORD, int) {}
 
-    static int Remove(WhatStayed &stayed) { return UninstallProduct(0, NoWait, &stayed); }
+    static int Remove(WhatStayed &stayed) { return RemoveTitle(0, NoWait, &stayed); }
 
     static void MakeOwn() {
         sim::SetRegString(HKEY_CURRENT_USER, kOwn, "Valeur", "garder");
@@ -168,7 +168,7 @@ TEST_F(KeyTest, OnTheNtFamilyEveryKeyGoesThroughItsOwnHandle) {
 TEST_F(KeyTest, ThePublisherKeyGoesWhenNothingIsLeftInIt) {
     struct {
         const char *name;
-        int row;
+        int title;
         std::function<void()> plant;
         int count; // keys
         bool gone;
@@ -194,7 +194,7 @@ TEST_F(KeyTest, ThePublisherKeyGoesWhenNothingIsLeftInIt) {
          1, false},
         {"already empty, the title not installed", 0,
          [] { sim::CreateRegKey(HKEY_CURRENT_USER, "Software\\Lu Vareno"); }, 1, true},
-        {"a row without keys", 1,
+        {"a title without keys", 1,
          [] { sim::CreateRegKey(HKEY_CURRENT_USER, "Software\\Lu Vareno"); }, 0, false},
     };
     for (bool ninetyFive : {false, true}) {
@@ -208,7 +208,7 @@ TEST_F(KeyTest, ThePublisherKeyGoesWhenNothingIsLeftInIt) {
                 UseWindows95Family();
             }
             c.plant();
-            EXPECT_EQ(UninstallProduct(c.row), c.count);
+            EXPECT_EQ(RemoveTitle(c.title), c.count);
             EXPECT_EQ(sim::RegKeyExists(HKEY_CURRENT_USER, "Software\\Lu Vareno"), !c.gone);
             EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, kShellFoldersKey));
         }

@@ -58,31 +58,30 @@ class TwinStepsTest : public PurgerTest {
     }
 
     static void SetTwinValues() {
-        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData",
-                          kLocalAppDataValue);
+        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", kLocalAppDataValue);
         sim::SetRegString(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common Programs",
                           kCommonProgramsValue);
         sim::SetRegString(HKEY_LOCAL_MACHINE, kShellFoldersKey, "Common Desktop",
                           kCommonDesktopValue);
     }
 
-    static std::string StoreFolder(int row, const std::string &publisher = kAccented) {
-        return kStore + publisher + ProductCatalogue[row].installFolder + "\\";
+    static std::string StoreFolder(int title, const std::string &publisher = kAccented) {
+        return kStore + publisher + Catalogue[title].installFolder + "\\";
     }
-    static std::string CommonGroup(int row) {
-        return kCommonPrograms + kAccented + ProductCatalogue[row].menuGroup + "\\";
+    static std::string CommonGroup(int title) {
+        return kCommonPrograms + kAccented + Catalogue[title].menuGroup + "\\";
     }
-    static std::string CommonShortcut(int row) {
-        return kCommonDesktop + ProductCatalogue[row].shortcutName + ".lnk";
+    static std::string CommonShortcut(int title) {
+        return kCommonDesktop + Catalogue[title].shortcutName + ".lnk";
     }
 
     // What the title saved in its folder, as the system redirected it: a file and a subfolder
     // with a file, five components with the folder and its publisher's.
-    static void SaveInStore(int row, const std::string &publisher = kAccented) {
-        sim::MakeFile(StoreFolder(row, publisher) + "progres.sav");
-        sim::MakeFile(StoreFolder(row, publisher) + "Cours\\notes.txt");
+    static void SaveInStore(int title, const std::string &publisher = kAccented) {
+        sim::MakeFile(StoreFolder(title, publisher) + "progres.sav");
+        sim::MakeFile(StoreFolder(title, publisher) + "Cours\\notes.txt");
     }
-    // Row 0 installed for all users: a group of one shortcut and the shortcut, four components
+    // Title 0 installed for all users: a group of one shortcut and the shortcut, four components
     // with the group's folder and its publisher's.
     static void InstallForAllUsers() {
         sim::MakeFile(CommonGroup(0) + "Orbe.lnk");
@@ -93,28 +92,28 @@ class TwinStepsTest : public PurgerTest {
 TEST_F(TwinStepsTest, VirtualStoreCopyIsRemovedAndCountedDownToItsBase) {
     struct {
         const char *name;
-        int row;
+        int title;
         std::vector<std::string> publishers;
         int count; // the title's own components and its copies' five per spelling
     } cases[] = {
-        {"full row", 0, {kAccented}, 16 + 5}, // the publisher key goes too
-        {"download row, both spellings", 1, {kAccented, kUnaccented}, 9 + 2 * 6},
-        {"download row, unaccented copy only", 1, {kUnaccented}, 9 + 6},
+        {"full title", 0, {kAccented}, 16 + 5}, // the publisher key goes too
+        {"download title, both spellings", 1, {kAccented, kUnaccented}, 9 + 2 * 6},
+        {"download title, unaccented copy only", 1, {kUnaccented}, 9 + 6},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FreshMachine();
-        if (c.row == 0) {
-            InstallFirstRow();
+        if (c.title == 0) {
+            InstallFirstTitle();
         } else {
             sim::MakeFile(InstallFolder(1) + "demo.exe");
             sim::MakeFile(InstallFolder(1, kUnaccented) + "demo.exe");
             sim::MakeFile(ShortcutPath(1));
         }
         for (const std::string &publisher : c.publishers) {
-            SaveInStore(c.row, publisher);
+            SaveInStore(c.title, publisher);
         }
-        EXPECT_EQ(UninstallProduct(c.row), c.count);
+        EXPECT_EQ(RemoveTitle(c.title), c.count);
         // The publisher's folders (and "Telechargement") went; the base and its neighbour stay.
         EXPECT_EQ(sim::Tree(kStore),
                   (std::vector<std::string>{kStore, kStore + "Autre Editeur\\", kStoreBystander}));
@@ -139,8 +138,7 @@ TEST_F(TwinStepsTest, VirtualStoreBaseIsTheProgramFilesPathWithoutItsDriveBelowL
         // A network Program Files is never redirected.
         {"network Program Files", "\\\\serveur\\logiciels", kLocalAppDataValue, ""},
         {"no Program Files", "Program Files", kLocalAppDataValue, ""},
-        {"259 characters fit", kProgramFilesValue,
-         "C:\\" + std::string(259 - 3 - 13 - 14 - 1, 'l'),
+        {"259 characters fit", kProgramFilesValue, "C:\\" + std::string(259 - 3 - 13 - 14 - 1, 'l'),
          "C:\\" + std::string(259 - 3 - 13 - 14 - 1, 'l') + "\\VirtualStore\\Program Files\\"},
         {"260 do not", kProgramFilesValue, "C:\\" + std::string(259 - 3 - 13 - 14, 'l'), ""},
     };
@@ -201,12 +199,12 @@ TEST_F(TwinStepsTest, TwinBaseThatCannotServeTouchesNothing) {
         }
         below += kAccented + kBeginner + "\\";
         if (std::strcmp(c.value, "Common Desktop") == 0) {
-            sim::MakeFile(taken + "\\" + ProductCatalogue[0].shortcutName + ".lnk");
+            sim::MakeFile(taken + "\\" + Catalogue[0].shortcutName + ".lnk");
         } else if (below.size() < MAX_PATH) {
             sim::MakeFile(below + "garder.txt");
         }
         const std::vector<std::string> before = sim::Tree("C:\\");
-        EXPECT_EQ(UninstallProduct(0), 0);
+        EXPECT_EQ(RemoveTitle(0), 0);
         EXPECT_EQ(sim::Tree("C:\\"), before);
         for (const sim::Call &call : sim::Calls()) {
             bool fileCall = call.name.find("File") != std::string::npos ||
@@ -233,10 +231,10 @@ TEST_F(TwinStepsTest, TwinsOnlyWhereTheSystemHasThem) {
         SCOPED_TRACE(c.system.name);
         FreshMachine();
         UseSystem(c.system);
-        InstallFirstRow();
+        InstallFirstTitle();
         SaveInStore(0);
         InstallForAllUsers();
-        EXPECT_EQ(UninstallProduct(0), 16 + (c.store ? 5 : 0) + (c.common ? 4 : 0));
+        EXPECT_EQ(RemoveTitle(0), 16 + (c.store ? 5 : 0) + (c.common ? 4 : 0));
         EXPECT_EQ(sim::Exists(StoreFolder(0)), !c.store);
         EXPECT_EQ(sim::Exists(kStore + kAccented), !c.store);
         EXPECT_EQ(sim::Exists(kCommonPrograms + kAccented), !c.common);
@@ -257,10 +255,10 @@ TEST_F(TwinStepsTest, TwinsOnlyWhereTheSystemHasThem) {
 
 // Each twin right after the step it twins, its parent walk before the next step.
 TEST_F(TwinStepsTest, EachTwinRunsRightAfterItsStep) {
-    InstallFirstRow();
+    InstallFirstTitle();
     SaveInStore(0);
     InstallForAllUsers();
-    UninstallProduct(0);
+    RemoveTitle(0);
     const std::string roots[] = {InstallFolder(0), StoreFolder(0),
                                  kPrograms + kAccented + kBeginner + "\\", CommonGroup(0)};
     std::vector<std::string> steps;
@@ -315,8 +313,8 @@ TEST_F(TwinStepsTest, WhatStaysOfATwinIsNamed) {
              sim::MakeLink(StoreFolder(0).substr(0, StoreFolder(0).size() - 1), kOutside);
          },
          kLinkLeft, StoreFolder(0).substr(0, StoreFolder(0).size() - 1)},
-        {"all-users shortcut in use", [] { sim::RefuseDeletion(CommonShortcut(0)); },
-         kInUse, CommonShortcut(0)},
+        {"all-users shortcut in use", [] { sim::RefuseDeletion(CommonShortcut(0)); }, kInUse,
+         CommonShortcut(0)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,7 +324,7 @@ TEST_F(TwinStepsTest, WhatStaysOfATwinIsNamed) {
         c.plant();
         const std::vector<std::string> outside = sim::Tree(kOutside);
         WhatStayed stayed;
-        UninstallProduct(0, nullptr, &stayed);
+        RemoveTitle(0, nullptr, &stayed);
         EXPECT_EQ(stayed.reason, c.reason);
         EXPECT_EQ(std::string(stayed.path), c.path);
         EXPECT_EQ(sim::Tree(kOutside), outside);
@@ -350,9 +348,9 @@ TEST_F(TwinStepsTest, TwinsParentWalkStopsBelowItsBaseLookedUpAfresh) {
         FreshMachine();
         sim::MakeDir(folder);
         sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", c.localAppData);
-        int count = 0;
-        PruneEmptyParents(folder.c_str(), kVirtualStoreBase, 0, count);
-        EXPECT_EQ(count, c.pruned ? 3 : 0);
+        Removal removal = {};
+        PruneEmptyParents(removal, folder.c_str(), kVirtualStoreBase, 0);
+        EXPECT_EQ(removal.count, c.pruned ? 3 : 0);
         EXPECT_EQ(sim::Exists(kStore + kAccented), !c.pruned);
         EXPECT_TRUE(sim::Exists(kStore));
     }

@@ -1,4 +1,4 @@
-// Removing one catalogue row: its steps in order, what each counts, and what stays.
+// Removing one catalogue title: its steps in order, what each counts, and what stays.
 #include "purger_test.h"
 
 #include <algorithm>
@@ -7,10 +7,10 @@ namespace {
 
 class UninstallTest : public PurgerTest {};
 
-TEST_F(UninstallTest, FirstRowFullyInstalledCountsFifteen) {
-    InstallFirstRow();
+TEST_F(UninstallTest, FirstTitleFullyInstalledCountsFifteen) {
+    InstallFirstTitle();
     sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + "LuVareno2");
-    EXPECT_EQ(UninstallProduct(0), 15);
+    EXPECT_EQ(RemoveTitle(0), 15);
     EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
     EXPECT_FALSE(sim::Exists(kPrograms + kAccented));
     EXPECT_FALSE(sim::Exists(ShortcutPath(0)));
@@ -27,8 +27,8 @@ TEST_F(UninstallTest, FirstRowFullyInstalledCountsFifteen) {
 }
 
 TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
-    InstallFirstRow();
-    UninstallProduct(0);
+    InstallFirstTitle();
+    RemoveTitle(0);
     std::vector<std::string> steps;
     for (std::string call :
          sim::CallSequence({"RegQueryValueExA", "FindFirstFileA", "DeleteFileA", "NtDeleteKey"})) {
@@ -69,7 +69,7 @@ TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
     EXPECT_EQ(sim::CountCalls("RegDeleteKeyA"), 0);
 }
 
-TEST_F(UninstallTest, DownloadRowGoesBelowBothSpellingsAndTouchesNoGroupOrKey) {
+TEST_F(UninstallTest, DownloadTitleGoesBelowBothSpellingsAndTouchesNoGroupOrKey) {
     struct {
         const char *name;
         std::vector<std::string> publishers;
@@ -88,7 +88,7 @@ TEST_F(UninstallTest, DownloadRowGoesBelowBothSpellingsAndTouchesNoGroupOrKey) {
         sim::MakeFile(ShortcutPath(1));
         sim::MakeDir(kPrograms + kAccented + "Telechargement\\orbe1");
         InstallKeys(0);
-        EXPECT_EQ(UninstallProduct(1), c.count);
+        EXPECT_EQ(RemoveTitle(1), c.count);
         EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
         EXPECT_FALSE(sim::Exists(kProgramFiles + kUnaccented));
         EXPECT_FALSE(sim::Exists(ShortcutPath(1)));
@@ -102,18 +102,18 @@ TEST_F(UninstallTest, DownloadRowGoesBelowBothSpellingsAndTouchesNoGroupOrKey) {
 }
 
 TEST_F(UninstallTest, ReadOnlyFileGoesOnTheSecondTryAndCountsOnce) {
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::SetAttributes(InstallFolder(0) + "orbe.exe", FILE_ATTRIBUTE_READONLY);
-    EXPECT_EQ(UninstallProduct(0), 16); // the publisher's key among them
+    EXPECT_EQ(RemoveTitle(0), 16); // the publisher's key among them
     EXPECT_FALSE(sim::Exists(InstallFolder(0)));
 }
 
 TEST_F(UninstallTest, FileThatCannotBeDeletedKeepsItsFoldersAndTheWalkStillPauses) {
-    InstallFirstRow();
+    InstallFirstTitle();
     const std::string held = InstallFolder(0) + "Cours\\lecon2.dat";
     sim::RefuseDeletion(held);
     // Four files of the tree, the group's four, the shortcut, two keys and the publisher's.
-    EXPECT_EQ(UninstallProduct(0), 4 + 4 + 1 + 3);
+    EXPECT_EQ(RemoveTitle(0), 4 + 4 + 1 + 3);
     EXPECT_EQ(sim::Tree(kProgramFiles + kAccented),
               (std::vector<std::string>{kProgramFiles + kAccented, InstallFolder(0),
                                         InstallFolder(0) + "Cours\\", held}));
@@ -122,7 +122,7 @@ TEST_F(UninstallTest, FileThatCannotBeDeletedKeepsItsFoldersAndTheWalkStillPause
 
 TEST_F(UninstallTest, TitleNotInstalledStillRemovesAnEmptyPublisherFolder) {
     sim::MakeDir(kProgramFiles + kAccented);
-    EXPECT_EQ(UninstallProduct(2), 1);
+    EXPECT_EQ(RemoveTitle(2), 1);
     EXPECT_FALSE(sim::Exists(kProgramFiles + kAccented));
     EXPECT_TRUE(sim::Exists(kProgramFiles));
     EXPECT_TRUE(sim::Exists(kPrograms));
@@ -135,8 +135,8 @@ TEST_F(UninstallTest, EmptyBasesAreNeverRemoved) {
     SetDesktopValue(kDesktopValue);
     sim::MakeDir(kProgramFiles);
     sim::MakeDir(kPrograms);
-    for (int row = 0; row < kProductCount; ++row) {
-        EXPECT_EQ(UninstallProduct(row), 0) << row;
+    for (int title = 0; title < kTitleCount; ++title) {
+        EXPECT_EQ(RemoveTitle(title), 0) << title;
     }
     EXPECT_TRUE(sim::Exists(kProgramFiles));
     EXPECT_TRUE(sim::Exists(kPrograms));
@@ -169,51 +169,50 @@ TEST_F(UninstallTest, RegistryStepCountsEachKeyThatWentInEitherHive) {
         if (c.machine) {
             sim::CreateRegKey(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno5");
         }
-        EXPECT_EQ(UninstallProduct(8), c.count);
+        EXPECT_EQ(RemoveTitle(8), c.count);
         EXPECT_FALSE(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno5"));
         EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno5"));
     }
 }
 
-TEST_F(UninstallTest, IndexOutsideTheCatalogueTouchesNothing) {
-    InstallFirstRow();
+TEST_F(UninstallTest, TitleOutsideTheCatalogueTouchesNothing) {
+    InstallFirstTitle();
     sim::ClearCalls();
-    for (int index : {-1, 11, 1000, -2147483647 - 1}) {
-        EXPECT_EQ(UninstallProduct(index), 0) << index;
+    for (int title : {-1, 11, 1000, -2147483647 - 1}) {
+        EXPECT_EQ(RemoveTitle(title), 0) << title;
     }
     EXPECT_TRUE(sim::Calls().empty());
 }
 
 TEST_F(UninstallTest, SecondRemovalCountsOnlyWhatTheFirstLeft) {
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::RefuseDeletion(ShortcutPath(0));
-    EXPECT_EQ(UninstallProduct(0), 15);
-    EXPECT_EQ(UninstallProduct(0), 0);
+    EXPECT_EQ(RemoveTitle(0), 15);
+    EXPECT_EQ(RemoveTitle(0), 0);
     sim::MakeFile(InstallFolder(0) + "nouveau.txt");
-    EXPECT_EQ(UninstallProduct(0), 3);
+    EXPECT_EQ(RemoveTitle(0), 3);
 }
 
-TEST_F(UninstallTest, EveryRowRemovesItsOwnPiecesAndNoOthers) {
-    for (int row = 0; row < kProductCount; ++row) {
-        SCOPED_TRACE(row);
+TEST_F(UninstallTest, EveryTitleRemovesItsOwnPiecesAndNoOthers) {
+    for (int title = 0; title < kTitleCount; ++title) {
+        SCOPED_TRACE(title);
         FreshMachine();
-        const ProductRecord &product = ProductCatalogue[row];
-        for (int other = 0; other < kProductCount; ++other) {
+        const TitleRecord &record = Catalogue[title];
+        for (int other = 0; other < kTitleCount; ++other) {
             sim::MakeFile(InstallFolder(other) + "f.dat");
             sim::MakeFile(ShortcutPath(other));
-            if (ProductCatalogue[other].menuGroup[0] != '\0') {
-                sim::MakeFile(kPrograms + kAccented + ProductCatalogue[other].menuGroup +
-                              "\\g.lnk");
+            if (Catalogue[other].menuGroup[0] != '\0') {
+                sim::MakeFile(kPrograms + kAccented + Catalogue[other].menuGroup + "\\g.lnk");
                 InstallKeys(other);
             }
         }
         // File, folder and shortcut; for a full edition also the group's shortcut and folder
         // and two keys. The shared folders stay for the other titles.
-        int expected = 3 + (product.menuGroup[0] != '\0' ? 4 : 0);
-        EXPECT_EQ(UninstallProduct(row), expected);
-        for (int other = 0; other < kProductCount; ++other) {
-            EXPECT_EQ(sim::Exists(InstallFolder(other)), other != row) << other;
-            EXPECT_EQ(sim::Exists(ShortcutPath(other)), other != row) << other;
+        int expected = 3 + (record.menuGroup[0] != '\0' ? 4 : 0);
+        EXPECT_EQ(RemoveTitle(title), expected);
+        for (int other = 0; other < kTitleCount; ++other) {
+            EXPECT_EQ(sim::Exists(InstallFolder(other)), other != title) << other;
+            EXPECT_EQ(sim::Exists(ShortcutPath(other)), other != title) << other;
         }
         EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented));
     }

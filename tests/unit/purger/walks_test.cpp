@@ -16,10 +16,10 @@ class WalkTest : public PurgerTest {
         char buffer[MAX_PATH];
         std::memset(buffer, 'x', sizeof buffer);
         std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-        int count = 0;
-        DeleteTree(buffer, static_cast<int>(folder.size()), count);
+        Removal removal = {};
+        DeleteTree(removal, buffer, static_cast<int>(folder.size()));
         EXPECT_STREQ(buffer, folder.c_str()) << "the buffer holds the folder path again";
-        return count;
+        return removal.count;
     }
 };
 
@@ -235,10 +235,11 @@ TEST_F(WalkTest, ParentWalkClimbsToTheBaseAndPausesAfterEveryAttempt) {
         for (const std::string &folder : c.made) {
             sim::MakeDir(kProgramFiles + folder);
         }
-        int count = 0;
-        PruneEmptyParents((kProgramFiles + "Lu Var\xE9no\\Telechargement\\orbe1\\").c_str(),
-                          kProgramFilesBase, 0, count);
-        EXPECT_EQ(count, static_cast<int>(c.removed.size()));
+        Removal removal = {};
+        PruneEmptyParents(removal,
+                          (kProgramFiles + "Lu Var\xE9no\\Telechargement\\orbe1\\").c_str(),
+                          kProgramFilesBase, 0);
+        EXPECT_EQ(removal.count, static_cast<int>(c.removed.size()));
         for (const std::string &folder : c.removed) {
             EXPECT_FALSE(sim::Exists(kProgramFiles + folder)) << folder;
         }
@@ -250,10 +251,10 @@ TEST_F(WalkTest, ParentWalkClimbsToTheBaseAndPausesAfterEveryAttempt) {
 TEST_F(WalkTest, ParentWalkStopsAtTheBaseComparedFoldingOnlyAscii) {
     // The path as the user's registry spells it in another case: the walk still stops at it.
     sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
-    int count = 0;
-    PruneEmptyParents(("c:\\PROGRAM FILES\\" + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0,
-                      count);
-    EXPECT_EQ(count, 2);
+    Removal removal = {};
+    PruneEmptyParents(removal, ("c:\\PROGRAM FILES\\" + kAccented + "Orbe\\").c_str(),
+                      kProgramFilesBase, 0);
+    EXPECT_EQ(removal.count, 2);
     EXPECT_TRUE(sim::Exists(kProgramFiles));
     EXPECT_EQ(sim::PathsGivenTo("RemoveDirectoryA"),
               (std::vector<std::string>{"c:\\PROGRAM FILES\\" + kAccented + "Orbe\\",
@@ -267,9 +268,9 @@ TEST_F(WalkTest, ParentWalkStopsWhereTheBaseDiffersInAnAccentedLetter) {
     const std::string other = std::string("C:\\\xE9") + "diteurs\\";
     SetProgramFilesValue(base);
     sim::MakeDir(base + "\\" + kAccented + "Orbe\\");
-    int count = 0;
-    PruneEmptyParents((other + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0, count);
-    EXPECT_EQ(count, 0);
+    Removal removal = {};
+    PruneEmptyParents(removal, (other + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0);
+    EXPECT_EQ(removal.count, 0);
     EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
     EXPECT_TRUE(sim::Exists(base + "\\" + kAccented + "Orbe\\"));
 }
@@ -300,8 +301,8 @@ TEST_F(WalkTest, ParentWalkNeverRemovesTheBaseOrADriveRoot) {
         sim::Reset();
         SetProgramFilesValue(c.baseValue);
         sim::MakeDir(c.folder);
-        int count = 0;
-        PruneEmptyParents(c.folder.c_str(), kProgramFilesBase, 0, count);
+        Removal removal = {};
+        PruneEmptyParents(removal, c.folder.c_str(), kProgramFilesBase, 0);
         std::vector<std::string> attempted;
         for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
             if (attempted.empty() || attempted.back() != path) {
@@ -309,7 +310,7 @@ TEST_F(WalkTest, ParentWalkNeverRemovesTheBaseOrADriveRoot) {
             }
         }
         EXPECT_EQ(attempted, c.attempted);
-        EXPECT_EQ(count, static_cast<int>(c.attempted.size()));
+        EXPECT_EQ(removal.count, static_cast<int>(c.attempted.size()));
         EXPECT_EQ(Pauses(), static_cast<int>(c.attempted.size()));
     }
 }
@@ -318,9 +319,9 @@ TEST_F(WalkTest, ParentWalkStopsAtTheProgramsBaseWhenAskedFor) {
     const std::string group = kPrograms + kAccented + "Orbe\\";
     sim::MakeDir(group);
     sim::MakeDir(kProgramFiles + kAccented);
-    int count = 0;
-    PruneEmptyParents(group.c_str(), kProgramsBase, 0, count);
-    EXPECT_EQ(count, 2);
+    Removal removal = {};
+    PruneEmptyParents(removal, group.c_str(), kProgramsBase, 0);
+    EXPECT_EQ(removal.count, 2);
     EXPECT_TRUE(sim::Exists(kPrograms));
     EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented)) << "not below this base";
 }
@@ -344,10 +345,10 @@ TEST_F(WalkTest, ParentWalkWithoutItsBaseRemovesNothing) {
             SetProgramFilesValue(c.baseValue);
         }
         sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
-        int count = 0;
-        PruneEmptyParents((kProgramFiles + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0,
-                          count);
-        EXPECT_EQ(count, 0);
+        Removal removal = {};
+        PruneEmptyParents(removal, (kProgramFiles + kAccented + "Orbe\\").c_str(),
+                          kProgramFilesBase, 0);
+        EXPECT_EQ(removal.count, 0);
         EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
         EXPECT_TRUE(sim::Exists(kProgramFiles + kAccented + "Orbe\\"));
     }

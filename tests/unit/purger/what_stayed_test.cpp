@@ -12,10 +12,10 @@ class WhatStayedTest : public PurgerTest {
   protected:
     static void NoWait(DWORD, int) {}
 
-    static WhatStayed Remove(int row) {
+    static WhatStayed Remove(int title) {
         WhatStayed stayed;
         stayed.reason = kPathTooLong; // overwritten: every removal starts its note afresh
-        UninstallProduct(row, NoWait, &stayed);
+        RemoveTitle(title, NoWait, &stayed);
         return stayed;
     }
 };
@@ -127,7 +127,7 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FreshMachine();
-        InstallFirstRow();
+        InstallFirstTitle();
         held = INVALID_HANDLE_VALUE;
         c.plant();
         WhatStayed stayed = Remove(0);
@@ -142,14 +142,14 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
 TEST_F(WhatStayedTest, NothingIsNotedWhenOnlyWhatIsNotTheTitlesStays) {
     struct {
         const char *name;
-        int row;
+        int title;
         std::function<void()> plant;
     } cases[] = {
-        {"everything went", 0, [] { InstallFirstRow(); }},
+        {"everything went", 0, [] { InstallFirstTitle(); }},
         {"nothing was installed", 0, [] {}},
         {"publisher folders kept by another title", 0,
          [] {
-             InstallFirstRow();
+             InstallFirstTitle();
              sim::MakeFile(InstallFolder(2) + "courrier.exe");
              sim::MakeFile(kPrograms + kAccented + "Le Courrier et la Toile\\Courrier.lnk");
          }},
@@ -163,26 +163,26 @@ TEST_F(WhatStayedTest, NothingIsNotedWhenOnlyWhatIsNotTheTitlesStays) {
         SCOPED_TRACE(c.name);
         FreshMachine();
         c.plant();
-        WhatStayed stayed = Remove(c.row);
+        WhatStayed stayed = Remove(c.title);
         EXPECT_EQ(stayed.reason, kNothingStayed);
         EXPECT_EQ(std::string(stayed.path), "");
     }
 }
 
 TEST_F(WhatStayedTest, OnlyTheFirstIsKept) {
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::RefuseDeletion(InstallFolder(0) + "Cours\\lecon1.dat");
     sim::RefuseDeletion(ShortcutPath(0));
     WhatStayed stayed = Remove(0);
     EXPECT_EQ(std::string(stayed.path), InstallFolder(0) + "Cours\\lecon1.dat");
     // A removal that keeps no note asks nothing more than before.
     FreshMachine();
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::RefuseDeletion(InstallFolder(0) + "Cours\\lecon1.dat");
-    UninstallProduct(0);
+    RemoveTitle(0);
     int plain = sim::CountCalls("GetFileAttributesA");
     FreshMachine();
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::RefuseDeletion(InstallFolder(0) + "Cours\\lecon1.dat");
     Remove(0);
     EXPECT_GT(sim::CountCalls("GetFileAttributesA"), plain) << "the note asks whether it stayed";
@@ -190,20 +190,20 @@ TEST_F(WhatStayedTest, OnlyTheFirstIsKept) {
 
 TEST_F(WhatStayedTest, WaitsKeepThePausesAndComeBetweenEntries) {
     // The same title twice: with Sleep, and with a wait that records what it is asked.
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::MakeFile(InstallFolder(0) + "Images\\a.bmp");
     sim::MakeFile(InstallFolder(0) + "Images\\b.bmp");
-    int count = UninstallProduct(0);
+    int count = RemoveTitle(0);
     const std::vector<DWORD> sleeps = sim::Sleeps();
     ASSERT_EQ(Pauses(), 6);
     FreshMachine();
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::MakeFile(InstallFolder(0) + "Images\\a.bmp");
     sim::MakeFile(InstallFolder(0) + "Images\\b.bmp");
     static std::vector<DWORD> waits;
     waits.clear();
     WhatStayed stayed;
-    EXPECT_EQ(UninstallProduct(
+    EXPECT_EQ(RemoveTitle(
                   0, [](DWORD milliseconds, int) { waits.push_back(milliseconds); }, &stayed),
               count);
     EXPECT_TRUE(sim::Sleeps().empty());

@@ -1,4 +1,4 @@
-// The remover's window over the simulation: the list, the mapping back to a row, the two boxes
+// The remover's window over the simulation: the list, the mapping back to a title, the two boxes
 // and the life of the program, driven as a person would when the window waits for input.
 #include "purger/window.h"
 
@@ -11,10 +11,10 @@
 
 namespace {
 
-// The display names in the list's sorted order, with the row each names.
+// The display names in the list's sorted order, with the title each names.
 const struct {
     const char *text;
-    int row;
+    int title;
 } kSortedLines[] = {
     // clang-format off
     {"Dessin et la Retouche de Photos", 6},
@@ -30,7 +30,7 @@ const struct {
     {"Version Portable", 10},
     // clang-format on
 };
-const int kFirstRowLine = 4;
+const int kFirstTitleLine = 4;
 
 const char kQuestion[] = "D\xE9sinstaller ?";
 
@@ -42,9 +42,9 @@ using Step = std::function<void(HWND)>;
 
 class RemoverWindowTest : public PurgerTest {
   protected:
-    // The first row installed, with subfolders more in its folder, each a pause of the engine.
-    static void InstallFirstRowWithSubfolders(int subfolders) {
-        InstallFirstRow();
+    // The first title installed, with subfolders more in its folder, each a pause of the engine.
+    static void InstallFirstTitleWithSubfolders(int subfolders) {
+        InstallFirstTitle();
         for (int i = 0; i < subfolders; ++i) {
             sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
         }
@@ -74,7 +74,7 @@ class RemoverWindowTest : public PurgerTest {
     }
 
     static void Select(HWND dialog, int line) {
-        SendDlgItemMessageA(dialog, IDC_PRODUCTS, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+        SendDlgItemMessageA(dialog, IDC_TITLES, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
     }
     static void Press(HWND dialog) { sim::PostCommand(dialog, IDC_REMOVE); }
     static void Close(HWND dialog) { sim::PostClose(dialog); }
@@ -97,8 +97,8 @@ TEST_F(RemoverWindowTest, StartsWithElevenSortedLinesTheFirstSelectedAndTheButto
         sorted.push_back(line.text);
     }
     EXPECT_EQ(Run({[&](HWND dialog) {
-                      EXPECT_EQ(sim::ListItems(dialog, IDC_PRODUCTS), sorted);
-                      EXPECT_EQ(sim::ListSelection(dialog, IDC_PRODUCTS), 0);
+                      EXPECT_EQ(sim::ListItems(dialog, IDC_TITLES), sorted);
+                      EXPECT_EQ(sim::ListSelection(dialog, IDC_TITLES), 0);
                       EXPECT_EQ(sim::FocusedControl(dialog), IDC_REMOVE);
                       EXPECT_TRUE(sim::IsVisible(dialog));
                       EXPECT_EQ(sim::ShownWith(dialog), SW_SHOWMINIMIZED);
@@ -113,17 +113,17 @@ TEST_F(RemoverWindowTest, StartsWithElevenSortedLinesTheFirstSelectedAndTheButto
               (std::vector<std::string>{"CreateDialogParamA 101 0x0 0", "LoadIconA 103",
                                         "ShowWindow 2"}));
     // The selection is set again after every line added.
-    EXPECT_EQ(sim::CountCalls("SendDlgItemMessageA"), 2 * kProductCount);
+    EXPECT_EQ(sim::CountCalls("SendDlgItemMessageA"), 2 * kTitleCount);
     EXPECT_TRUE(sim::MessageBoxes().empty());
 }
 
-TEST_F(RemoverWindowTest, EachLineMapsBackToItsRowByItsText) {
+TEST_F(RemoverWindowTest, EachLineMapsBackToItsTitleByItsText) {
     Run({[](HWND dialog) {
-        for (int line = 0; line < kProductCount; ++line) {
-            EXPECT_EQ(FindCatalogueIndex(line), kSortedLines[line].row) << line;
+        for (int line = 0; line < kTitleCount; ++line) {
+            EXPECT_EQ(FindTitle(dialog, line), kSortedLines[line].title) << line;
         }
-        EXPECT_EQ(FindCatalogueIndex(LB_ERR), -1);
-        EXPECT_EQ(FindCatalogueIndex(kProductCount), -1);
+        EXPECT_EQ(FindTitle(dialog, LB_ERR), -1);
+        EXPECT_EQ(FindTitle(dialog, kTitleCount), -1);
         Close(dialog);
     }});
 }
@@ -132,7 +132,7 @@ TEST_F(RemoverWindowTest, LineTextsCompareFoldingOnlyAscii) {
     struct {
         const char *name;
         std::string text;
-        int row;
+        int title;
     } cases[] = {
         // clang-format off
         {"capitals", "ORBE D\xE9" "BUTANT", 0},
@@ -147,20 +147,20 @@ TEST_F(RemoverWindowTest, LineTextsCompareFoldingOnlyAscii) {
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
             int line = static_cast<int>(SendDlgItemMessageA(
-                dialog, IDC_PRODUCTS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text.c_str())));
-            EXPECT_EQ(FindCatalogueIndex(line), c.row);
+                dialog, IDC_TITLES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(c.text.c_str())));
+            EXPECT_EQ(FindTitle(dialog, line), c.title);
         }
         Close(dialog);
     }});
 }
 
 TEST_F(RemoverWindowTest, ConfirmedRemovalTakesTheRowOfTheSelectedLineWhateverItsPosition) {
-    for (int line = 0; line < kProductCount; ++line) {
+    for (int line = 0; line < kTitleCount; ++line) {
         SCOPED_TRACE(line);
         FreshMachine();
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-        for (int row = 0; row < kProductCount; ++row) {
-            sim::MakeFile(InstallFolder(row) + "f.dat");
+        for (int title = 0; title < kTitleCount; ++title) {
+            sim::MakeFile(InstallFolder(title) + "f.dat");
         }
         sim::ScriptMessageBoxAnswer(IDYES);
         Run({[&](HWND dialog) {
@@ -168,17 +168,18 @@ TEST_F(RemoverWindowTest, ConfirmedRemovalTakesTheRowOfTheSelectedLineWhateverIt
                  Press(dialog);
              },
              Close});
-        for (int row = 0; row < kProductCount; ++row) {
-            EXPECT_EQ(sim::Exists(InstallFolder(row)), row != kSortedLines[line].row) << row;
+        for (int title = 0; title < kTitleCount; ++title) {
+            EXPECT_EQ(sim::Exists(InstallFolder(title)), title != kSortedLines[line].title)
+                << title;
         }
     }
 }
 
 TEST_F(RemoverWindowTest, YesRemovesAndReportsTheCount) {
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDYES);
     EXPECT_EQ(Run({[](HWND dialog) {
-                       Select(dialog, kFirstRowLine);
+                       Select(dialog, kFirstTitleLine);
                        Press(dialog);
                    },
                    Close}),
@@ -190,10 +191,10 @@ TEST_F(RemoverWindowTest, YesRemovesAndReportsTheCount) {
 }
 
 TEST_F(RemoverWindowTest, NoRemovesNothingAndShowsNoSecondBox) {
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDNO);
     Run({[](HWND dialog) {
-             Select(dialog, kFirstRowLine);
+             Select(dialog, kFirstTitleLine);
              Press(dialog);
          },
          Close});
@@ -212,14 +213,14 @@ TEST_F(RemoverWindowTest, RemovalOfNothingShowsZeroAndTheTitleCanBeRemovedAgain)
     sim::ScriptMessageBoxAnswer(IDOK);
     sim::ScriptMessageBoxAnswer(IDYES);
     Run({[](HWND dialog) {
-             Select(dialog, kFirstRowLine);
+             Select(dialog, kFirstTitleLine);
              Press(dialog);
          },
          [](HWND dialog) {
              // Installed again while the window stays open; the list is never refreshed.
              sim::MakeFile(InstallFolder(0) + "orbe.exe");
-             EXPECT_EQ(sim::ListItems(dialog, IDC_PRODUCTS).size(), 11u);
-             EXPECT_EQ(sim::ListSelection(dialog, IDC_PRODUCTS), kFirstRowLine);
+             EXPECT_EQ(sim::ListItems(dialog, IDC_TITLES).size(), 11u);
+             EXPECT_EQ(sim::ListSelection(dialog, IDC_TITLES), kFirstTitleLine);
              Press(dialog);
          },
          Close});
@@ -245,8 +246,8 @@ TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsksAndEscapeClosesAsTheCloseBoxD
         {"IDCANCEL", [](HWND d) { sim::PostCommand(d, IDCANCEL); }, false, true},
         {"double-click on a line",
          [](HWND d) {
-             PostMessageA(d, WM_COMMAND, (static_cast<WPARAM>(LBN_DBLCLK) << 16) | IDC_PRODUCTS,
-                          reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_PRODUCTS)));
+             PostMessageA(d, WM_COMMAND, (static_cast<WPARAM>(LBN_DBLCLK) << 16) | IDC_TITLES,
+                          reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_TITLES)));
          },
          false, false},
     };
@@ -254,7 +255,7 @@ TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsksAndEscapeClosesAsTheCloseBoxD
         SCOPED_TRACE(c.name);
         FreshMachine();
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-        InstallFirstRow();
+        InstallFirstTitle();
         if (c.asks) {
             sim::ScriptMessageBoxAnswer(IDNO);
         }
@@ -277,7 +278,7 @@ TEST_F(RemoverWindowTest, OnlyTheButtonsCommandAsksAndEscapeClosesAsTheCloseBoxD
 TEST_F(RemoverWindowTest, NoSelectedLineShowsNoBox) {
     Run({[](HWND dialog) {
              Select(dialog, -1);
-             EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PRODUCTS, LB_GETCURSEL, 0, 0), LB_ERR);
+             EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_TITLES, LB_GETCURSEL, 0, 0), LB_ERR);
              Press(dialog);
          },
          Close});
@@ -300,10 +301,10 @@ TEST_F(RemoverWindowTest, DialogThatCannotBeCreatedEndsTheProgramAtOnce) {
     }
 }
 
-// Each step of Run that presses the button on the first row's line, then one that closes.
-std::vector<Step> RemoveFirstRowAndClose() {
+// Each step of Run that presses the button on the first title's line, then one that closes.
+std::vector<Step> RemoveFirstTitleAndClose() {
     return {[](HWND dialog) {
-                SendDlgItemMessageA(dialog, IDC_PRODUCTS, LB_SETCURSEL, kFirstRowLine, 0);
+                SendDlgItemMessageA(dialog, IDC_TITLES, LB_SETCURSEL, kFirstTitleLine, 0);
                 sim::PostCommand(dialog, IDC_REMOVE);
             },
             [](HWND dialog) { sim::PostClose(dialog); }};
@@ -312,15 +313,15 @@ std::vector<Step> RemoveFirstRowAndClose() {
 TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepTheirTime) {
     const int kSubfolders = 40;
     // The same removal with the engine sleeping through its pauses.
-    InstallFirstRowWithSubfolders(kSubfolders);
-    const int count = UninstallProduct(0);
+    InstallFirstTitleWithSubfolders(kSubfolders);
+    const int count = RemoveTitle(0);
     const int pauses = Pauses();
     ASSERT_EQ(pauses, kSubfolders + 5);
     const DWORD length = static_cast<DWORD>(pauses) * kPauseMilliseconds;
 
     FreshMachine();
     sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-    InstallFirstRowWithSubfolders(kSubfolders);
+    InstallFirstTitleWithSubfolders(kSubfolders);
     // Another process asks every 250 ms whether the window answers; other windows uncover it.
     for (DWORD at = 0; at < length; at += 250) {
         sim::SendFromElsewhereAt(at, WM_NULL);
@@ -331,7 +332,7 @@ TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepThe
     }
     sim::ScriptMessageBoxAnswer(IDYES);
     static DWORD endedAt;
-    std::vector<Step> steps = RemoveFirstRowAndClose();
+    std::vector<Step> steps = RemoveFirstTitleAndClose();
     steps.back() = [](HWND dialog) {
         endedAt = sim::Now();
         Close(dialog);
@@ -353,7 +354,7 @@ TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepThe
 }
 
 TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDYES);
     static bool acted;
     acted = false;
@@ -367,11 +368,11 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
         acted = true;
         // Only the controls are disabled, so that the window can still be moved.
         EXPECT_TRUE(sim::IsEnabled(dialog));
-        for (int id : {IDC_PRODUCTS, IDC_REMOVE}) {
+        for (int id : {IDC_TITLES, IDC_REMOVE}) {
             EXPECT_FALSE(sim::IsEnabled(GetDlgItem(dialog, id))) << id;
         }
         EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32514));
-        for (int over : {0, IDC_PRODUCTS, IDC_REMOVE}) {
+        for (int over : {0, IDC_TITLES, IDC_REMOVE}) {
             sim::HoverOver(dialog, over);
             EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32514)) << over;
         }
@@ -383,15 +384,15 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
         sim::PostCommand(dialog, IDC_REMOVE);
     });
     Run({[](HWND dialog) {
-             Select(dialog, kFirstRowLine);
+             Select(dialog, kFirstTitleLine);
              Press(dialog);
          },
          [](HWND dialog) {
-             for (int id : {IDC_PRODUCTS, IDC_REMOVE}) {
+             for (int id : {IDC_TITLES, IDC_REMOVE}) {
                  EXPECT_TRUE(sim::IsEnabled(GetDlgItem(dialog, id))) << id;
              }
              EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
-             sim::HoverOver(dialog, IDC_PRODUCTS);
+             sim::HoverOver(dialog, IDC_TITLES);
              EXPECT_EQ(sim::CurrentCursor(), sim::CursorHandle(32512));
              Close(dialog);
          }});
@@ -430,35 +431,35 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         std::string shown; // empty: nothing stayed
         const char *whatToDo;
     } cases[] = {
-        {"complete", [] { InstallFirstRow(); }, 16, "", nullptr},
+        {"complete", [] { InstallFirstTitle(); }, 16, "", nullptr},
         {"nothing there", [] {}, 0, "", nullptr},
         {"publisher folders kept by another title",
          [] {
-             InstallFirstRow();
+             InstallFirstTitle();
              sim::MakeFile(InstallFolder(2) + "courrier.exe");
          },
          15, "", nullptr},
         {"in use",
          [&] {
-             InstallFirstRow();
+             InstallFirstTitle();
              sim::RefuseDeletion(folder + "orbe.exe");
          },
          13, folder + "orbe.exe", kCloseThePrograms},
         {"refused",
          [&] {
-             InstallFirstRow();
+             InstallFirstTitle();
              sim::MakeAttributesUnreadable(folder + "Cours");
          },
          11, folder + "Cours", kAsAnAdministrator},
         {"name that may not be used",
          [&] {
-             InstallFirstRow();
+             InstallFirstTitle();
              sim::MakeFile(folder + "con.txt");
          },
          14, folder + "con.txt", kInTheExplorer},
         {"link left in place",
          [&] {
-             InstallFirstRow();
+             InstallFirstTitle();
              MakeOutside();
              sim::MakeLink(folder + "Partage", kOutside);
          },
@@ -466,7 +467,7 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         // Named whole after its hive.
         {"key refused",
          [&] {
-             InstallFirstRow();
+             InstallFirstTitle();
              sim::FailCall("NtDeleteKey",
                            sim::KeyName(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"),
                            0xC0000022); // STATUS_ACCESS_DENIED
@@ -475,7 +476,7 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         // A last name too long for the box is cut in its middle.
         {"path too long",
          [&] {
-             InstallFirstRow();
+             InstallFirstTitle();
              sim::MakeFile(folder + std::string(240, 'x'));
          },
          14, folder.substr(0, 34) + "..." + std::string(35, 'x'), kInTheExplorer},
@@ -494,7 +495,7 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
         c.plant();
         sim::ScriptMessageBoxAnswer(IDYES);
-        Run(RemoveFirstRowAndClose());
+        Run(RemoveFirstTitleAndClose());
         ASSERT_EQ(sim::MessageBoxes().size(), 2u);
         std::string expected = remover_result(c.count);
         if (!c.shown.empty()) {
@@ -546,19 +547,19 @@ void ActAt(Moment moment, void (*act)(HWND)) {
 }
 
 TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecondRemoval) {
-    const int kMailLine = 2; // "Le Courrier et la Toile", row 2
+    const int kMailLine = 2; // "Le Courrier et la Toile", title 2
     for (const auto &m : kMoments) {
         SCOPED_TRACE(m.name);
         FreshMachine();
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-        InstallFirstRow();
+        InstallFirstTitle();
         sim::MakeFile(InstallFolder(2) + "courrier.exe");
         // Had a second question come, it would have been answered Yes.
         for (int answer : {IDYES, IDOK, IDYES, IDOK}) {
             sim::ScriptMessageBoxAnswer(answer);
         }
         ActAt(m.moment, [](HWND dialog) {
-            HWND list = GetDlgItem(dialog, IDC_PRODUCTS);
+            HWND list = GetDlgItem(dialog, IDC_TITLES);
             sim::PostElsewhere(list, LB_SETCURSEL, kMailLine, 0);
             for (int id : {IDC_REMOVE, IDOK, IDCANCEL}) {
                 sim::PostElsewhere(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0);
@@ -568,7 +569,7 @@ TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecon
             SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
         });
         Run({[](HWND dialog) {
-                 Select(dialog, kFirstRowLine);
+                 Select(dialog, kFirstTitleLine);
                  Press(dialog);
              },
              [](HWND dialog) {
@@ -604,12 +605,12 @@ TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
             SCOPED_TRACE(::testing::Message() << message.name << " at " << moment);
             FreshMachine();
             sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-            InstallFirstRow();
+            InstallFirstTitle();
             sim::ScriptMessageBoxAnswer(IDYES);
             calls = 0;
             kind = message.kind;
             to = message.toThread ? nullptr : reinterpret_cast<HWND>(1);
-            std::vector<Step> steps = RemoveFirstRowAndClose();
+            std::vector<Step> steps = RemoveFirstTitleAndClose();
             if (moment < 0) {
                 // The idle window's own loop.
                 steps.insert(steps.begin(), post);
@@ -625,12 +626,12 @@ TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
 
 TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPauses) {
     const int kSubfolders = 20;
-    InstallFirstRowWithSubfolders(kSubfolders);
-    const int count = UninstallProduct(0);
+    InstallFirstTitleWithSubfolders(kSubfolders);
+    const int count = RemoveTitle(0);
     const DWORD length = static_cast<DWORD>(Pauses()) * kPauseMilliseconds;
     FreshMachine();
     sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-    InstallFirstRowWithSubfolders(kSubfolders);
+    InstallFirstTitleWithSubfolders(kSubfolders);
     sim::ScriptMessageBoxAnswer(IDYES);
     // Two threads of another program post faster than the window takes messages: two for each
     // one it looks at, so the queue is never empty. A key typed meanwhile lies behind them.
@@ -654,7 +655,7 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
             sim::PostElsewhere(dialog, WM_USER, 0, 0);
         }
     });
-    std::vector<Step> steps = RemoveFirstRowAndClose();
+    std::vector<Step> steps = RemoveFirstTitleAndClose();
     steps.back() = [](HWND dialog) {
         endedAt = sim::Now();
         Close(dialog);
@@ -669,7 +670,7 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
 }
 
 TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheTitleAgain) {
-    InstallFirstRow();
+    InstallFirstTitle();
     for (int i = 0; i < 30; ++i) {
         sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
     }
@@ -680,7 +681,7 @@ TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheT
             captionAtResult = sim::Caption(sim::LastDialog());
         }
     });
-    Run(RemoveFirstRowAndClose());
+    Run(RemoveFirstTitleAndClose());
     const std::string progress = "D\xE9sinstallation en cours\xA0: ";
     const std::string unit = " composant(s) supprim\xE9(s)";
     const std::vector<sim::CaptionSet> &set = sim::CaptionsSet();
@@ -706,7 +707,7 @@ TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheT
 }
 
 TEST_F(RemoverWindowTest, WindowCanBeMovedAndMinimisedWithTheMouseDuringTheRemovalButNotByPosts) {
-    InstallFirstRow();
+    InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDYES);
     ActAt(kWhileRemoving, [](HWND dialog) {
         sim::PostElsewhere(dialog, WM_NCLBUTTONDOWN, HTCAPTION, 0);
@@ -716,7 +717,7 @@ TEST_F(RemoverWindowTest, WindowCanBeMovedAndMinimisedWithTheMouseDuringTheRemov
         sim::PressOnFrame(dialog, HTMINBUTTON);
     });
     Run({[](HWND dialog) {
-             Select(dialog, kFirstRowLine);
+             Select(dialog, kFirstTitleLine);
              Press(dialog);
          },
          [](HWND dialog) {
@@ -745,7 +746,7 @@ TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOneForwardAndEnds) {
         SCOPED_TRACE(m);
         FreshMachine();
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
-        InstallFirstRow();
+        InstallFirstTitle();
         sim::ScriptMessageBoxAnswer(IDYES);
         static int secondCode;
         secondCode = -1;
@@ -757,7 +758,7 @@ TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOneForwardAndEnds) {
             secondCode =
                 WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWNORMAL);
         });
-        Run(RemoveFirstRowAndClose());
+        Run(RemoveFirstTitleAndClose());
         EXPECT_EQ(secondCode, 0);
         EXPECT_EQ(sim::CountCalls("CreateDialogParamA"), 1);
         EXPECT_EQ(sim::ForegroundWindow(), sim::LastDialog());

@@ -15,14 +15,14 @@ using sim::Widen;
 
 class WindowsAnswersTest : public PurgerTest {
   protected:
-    // A fresh machine under the platform, with row 0 installed, the outside world and a file
+    // A fresh machine under the platform, with title 0 installed, the outside world and a file
     // there named like one of the title's.
     void Machine(Platform platform) {
         FreshMachine();
         sim::SetPlatform(platform);
         MakeOutside();
         sim::MakeFile(kOutside + "orbe.exe");
-        InstallFirstRow();
+        InstallFirstTitle();
         outsideBefore = sim::Tree(kOutside);
     }
     void ExpectOutsideIntact() { EXPECT_EQ(sim::Tree(kOutside), outsideBefore); }
@@ -54,7 +54,7 @@ TEST_F(WindowsAnswersTest, AnOwnFolderThatIsALinkIsRefusedByWhatItsHoldShows) {
         HoldResult result = HoldFolder(path, lstrlenA(path), &hold);
         if (OnWindows()) {
             EXPECT_EQ(result, kLinkInPlace);
-            EXPECT_EQ(UninstallProduct(0), 0);
+            EXPECT_EQ(RemoveTitle(0), 0);
             EXPECT_TRUE(sim::Exists(kOutside + "orbe.exe"));
         }
         ReleaseFolder(hold);
@@ -68,7 +68,7 @@ TEST_F(WindowsAnswersTest, AFileLinkInATreeIsLeftWithItsTarget) {
     const std::string link = InstallFolder(0) + "Cours\\lien.exe";
     sim::MakeFileLinkSeenAsFile(Widen(link), Widen(kOutside + "orbe.exe"));
     // Everything but Cours and the folders above it.
-    EXPECT_EQ(UninstallProduct(0), 16 - 3);
+    EXPECT_EQ(RemoveTitle(0), 16 - 3);
     EXPECT_EQ(sim::LinkTarget(Widen(link)), Widen(kOutside + "orbe.exe"));
     ExpectOutsideIntact();
     std::vector<std::string> deleted = sim::PathsGivenTo("DeleteFileA");
@@ -85,10 +85,10 @@ TEST_F(WindowsAnswersTest, WithoutShortNamesAnEntryWhoseNameCannotBeUsedStays) {
         FreshMachine();
         sim::SetPlatform(Platform::kWindows);
         sim::SetShortNameCreation(u'C', shortNames);
-        InstallFirstRow();
+        InstallFirstTitle();
         sim::MakeFile(Widen(InstallFolder(0)) + u"lisez.");
         EXPECT_EQ(sim::ShortName(Widen(dotted)), shortNames ? u"LISEZ~1" : u"");
-        EXPECT_EQ(UninstallProduct(0), shortNames ? 17 : 16 - 2);
+        EXPECT_EQ(RemoveTitle(0), shortNames ? 17 : 16 - 2);
         EXPECT_EQ(sim::Exists(Widen(dotted)), !shortNames);
         // Nothing reached for the entry through a rewritten name: "lisez" is not "lisez.".
         for (const std::string &path : sim::PathsGivenTo("DeleteFileA")) {
@@ -112,7 +112,7 @@ TEST_F(WindowsAnswersTest, AReadOnlyFolderGoesOnTheSecondTryOrKeepsItsBit) {
         sim::RefuseDeletion(kept + "ouvert.txt");
         sim::SetAttributes(kept, readOnly);
         // All but the refused file, its folder, the install folder and the publisher folder.
-        EXPECT_EQ(UninstallProduct(0), 16 - 2);
+        EXPECT_EQ(RemoveTitle(0), 16 - 2);
         EXPECT_FALSE(sim::Exists(lessons));
         EXPECT_EQ(sim::Attributes(kept), readOnly);
         std::vector<std::string> cleared = sim::PathsGivenTo("SetFileAttributesA");
@@ -130,7 +130,7 @@ TEST_F(WindowsAnswersTest, AHeldFileWaitsForItsHolderOrGoesAtOnce) {
         Machine(Platform::kWindows);
         sim::UsePosixDeletion(posix);
         sim::ReportRemovalWithoutRemoving(held);
-        EXPECT_EQ(UninstallProduct(0), posix ? 16 : 16 - 3);
+        EXPECT_EQ(RemoveTitle(0), posix ? 16 : 16 - 3);
         EXPECT_EQ(sim::Exists(held), !posix);
         EXPECT_EQ(sim::DeletionPending(Widen(held)), !posix);
         EXPECT_EQ(GetFileAttributesA(held.c_str()), INVALID_FILE_ATTRIBUTES);
