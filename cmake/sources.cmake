@@ -14,7 +14,8 @@ set(SYSPROBE_SOURCES
     sysprobe/clock.cpp
     sysprobe/hardware.cpp
     sysprobe/report_copy.cpp
-    sysprobe/title_keys.cpp
+    sysprobe/publisher_keys.cpp
+    sysprobe/string_list.cpp
     sysprobe/version.cpp
     sysprobe/window.cpp)
 

@@ -58,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sim::ScriptDisplayModeAnswer(1024, 768, 16, in.ConsumeIntegral<LONG>());
     int keys = in.ConsumeIntegralInRange<int>(0, 12);
     for (int i = 0; i < keys; ++i) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + KeyName(in));
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\" + KeyName(in));
     }
-    size_t subkeys = sim::RegSubkeys(HKEY_CURRENT_USER, kTitleKeysKey).size();
+    size_t subkeys = sim::RegSubkeys(HKEY_CURRENT_USER, kPublisherKey).size();
     int refusal = in.ConsumeIntegralInRange<int>(0, 7);
 
     HWND dialog = OpenReport();
     REQUIRE(dialog != nullptr);
-    std::vector<std::string> items = sim::ListItems(dialog, IDC_TITLE_KEYS);
+    std::vector<std::string> items = sim::ListItems(dialog, IDC_PUBLISHER_KEYS);
     REQUIRE(items.size() == subkeys); // every key is listed
     REQUIRE(sim::LiveHeapBlocks() == 0);
 

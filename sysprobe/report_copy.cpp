@@ -8,7 +8,7 @@ namespace {
 const char kWindowLine[] = "Testeur";
 const char kLineEnd[] = "\r\n";
 const char kKeyIndent[] = "  ";
-const char kTitleKeysLabel[] = "Cl\xE9s Lu Var\xE9no:";
+const char kPublisherKeysLabel[] = "Cl\xE9s Lu Var\xE9no:";
 
 // The text lines in report order: the field, its label and its unit (none: null).
 struct ReportLine {
@@ -79,14 +79,14 @@ void PutField(ReportText &out, HWND dialog, int id) {
 }
 
 void PutTitleKey(ReportText &out, HWND dialog, int index) {
-    LRESULT bytes = SendDlgItemMessageA(dialog, IDC_TITLE_KEYS, LB_GETTEXTLEN, index, 0);
+    LRESULT bytes = SendDlgItemMessageA(dialog, IDC_PUBLISHER_KEYS, LB_GETTEXTLEN, index, 0);
     SIZE_T needed = bytes < 0 ? 0 : static_cast<SIZE_T>(bytes);
     if (bytes < 0 || !Fits(out, sizeof kKeyIndent - 1 + needed + sizeof kLineEnd - 1)) {
         return;
     }
     Put(out, kKeyIndent);
     if (out.text != nullptr) {
-        bytes = SendDlgItemMessageA(dialog, IDC_TITLE_KEYS, LB_GETTEXT, index,
+        bytes = SendDlgItemMessageA(dialog, IDC_PUBLISHER_KEYS, LB_GETTEXT, index,
                                     reinterpret_cast<LPARAM>(out.text + out.length));
         // The list box writes the text and its terminator; a text cut at a zero ends there.
         needed = 0;
@@ -111,9 +111,9 @@ void PutReport(ReportText &out, HWND dialog) {
         }
         Put(out, kLineEnd);
     }
-    Put(out, kTitleKeysLabel);
+    Put(out, kPublisherKeysLabel);
     Put(out, kLineEnd);
-    LRESULT keys = SendDlgItemMessageA(dialog, IDC_TITLE_KEYS, LB_GETCOUNT, 0, 0);
+    LRESULT keys = SendDlgItemMessageA(dialog, IDC_PUBLISHER_KEYS, LB_GETCOUNT, 0, 0);
     for (int i = 0; i < keys; ++i) {
         PutTitleKey(out, dialog, i);
     }

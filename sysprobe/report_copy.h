@@ -4,7 +4,7 @@
 #include "platform/win32.h"
 
 // Puts the whole report, as the window shows it, on the clipboard as CF_TEXT: a line naming
-// the window, then one line a report line ("Processeur: 2000 MHz"), the title keys one a line
+// the window, then one line a report line ("Processeur: 2000 MHz"), the publisher's keys one a line
 // indented by two blanks, every line ending in CR LF.
 void CopyProbeReport(HWND dialog);
 

@@ -6,7 +6,7 @@
 #include "sysprobe/hardware.h"
 #include "sysprobe/report_copy.h"
 #include "sysprobe/resource.h"
-#include "sysprobe/title_keys.h"
+#include "sysprobe/publisher_keys.h"
 #include "sysprobe/version.h"
 
 namespace {
@@ -40,7 +40,7 @@ void SetYesNoField(HWND dialog, int id, bool yes) {
 } // namespace
 
 void FillProbeReport(HWND dialog) {
-    StringList titleKeys;
+    StringList publisherKeys;
     char buffer[kReportBufferSize];
     WindowsVersionCode code;
 
@@ -65,12 +65,12 @@ void FillProbeReport(HWND dialog) {
 
     SetYesNoField(dialog, IDC_CAPTURE_CODEC, HasCaptureCodec());
 
-    ListTitleKeys(titleKeys);
+    ListPublisherKeys(publisherKeys);
     HANDLE heap = GetProcessHeap();
-    for (int i = 0; i < titleKeys.Count(); ++i) {
-        SendDlgItemMessageA(dialog, IDC_TITLE_KEYS, LB_ADDSTRING, 0,
-                            reinterpret_cast<LPARAM>(titleKeys.At(i)));
-        HeapFree(heap, 0, titleKeys.At(i));
+    for (int i = 0; i < publisherKeys.Count(); ++i) {
+        SendDlgItemMessageA(dialog, IDC_PUBLISHER_KEYS, LB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(publisherKeys.At(i)));
+        HeapFree(heap, 0, publisherKeys.At(i));
     }
 }
 

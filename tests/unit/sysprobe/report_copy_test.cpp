@@ -39,7 +39,7 @@ class ReportCopyTest : public SimTest {
         for (const char *name : {"orbe Expert", "Atlas",
                                  "Orbe D\xE9"
                                  "butant"}) {
-            sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
+            sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\" + name);
         }
     }
     // Runs the probe: once it is idle, the gesture, then once idle again, the close.
@@ -67,7 +67,7 @@ TEST_F(ReportCopyTest, CtrlCOrCtrlInsertAnywhereInTheWindowCopiesTheWholeReport)
     } cases[] = {
         {"Ctrl+C on the dialog", 0, 'C', {VK_CONTROL}},
         {"Ctrl+Insert on the dialog", 0, VK_INSERT, {VK_CONTROL}},
-        {"Ctrl+C in the list of keys", IDC_TITLE_KEYS, 'C', {VK_CONTROL}},
+        {"Ctrl+C in the list of keys", IDC_PUBLISHER_KEYS, 'C', {VK_CONTROL}},
         {"Ctrl+C in a field without a selection", IDC_VERSION, 'C', {VK_CONTROL}},
         {"Ctrl+Insert in a field without a selection", IDC_FREE_DISK, VK_INSERT, {VK_CONTROL}},
         {"Ctrl+Shift+C", IDC_MEMORY, 'C', {VK_CONTROL, VK_SHIFT}},
@@ -143,7 +143,7 @@ TEST_F(ReportCopyTest, EmptyLinesAndOddKeyNamesAreCopiedOneALine) {
     std::string longName(255, 'k');
     for (const std::string &name :
          {std::string("\0hidden", 7), longName, std::string("Two\r\nlines")}) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\" + name);
     }
     Run([](HWND dialog) { sim::PostKeyChord(dialog, {VK_CONTROL}, 'C'); });
     EXPECT_EQ(sim::ClipboardText(), "Testeur\r\n"
@@ -170,7 +170,7 @@ TEST_F(ReportCopyTest, AReportLongerThanAnyFixedBufferIsCopiedWhole) {
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "%03d ", i);
         std::string name = prefix + std::string(200, 'x');
-        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\" + name);
         expectedKeys += "  " + name + "\r\n";
     }
     Run([](HWND dialog) { sim::PostKeyChord(dialog, {VK_CONTROL}, 'C'); });

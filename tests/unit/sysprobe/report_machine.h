@@ -9,7 +9,7 @@
 
 inline HINSTANCE const kProbeInstance = reinterpret_cast<HINSTANCE>(0x400000);
 inline const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-inline const char kTitleKeysKey[] = "Software\\Lu Vareno";
+inline const char kPublisherKey[] = "Software\\Lu Vareno";
 
 // What CreateDialogParamA makes of the probe's template, and nothing else on the machine.
 inline void DefineProbeDialog() {

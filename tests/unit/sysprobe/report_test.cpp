@@ -40,16 +40,17 @@ TEST_F(ReportTest, EveryLineIsFilledFromItsProbe) {
     for (const char *name : {"Orbe D\xE9"
                              "butant",
                              "Atlas", "orbe Expert"}) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeysKey) + "\\" + name);
+        sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\" + name);
     }
     HWND dialog = Fill();
     EXPECT_EQ(Lines(dialog),
               (std::vector<std::string>{"Windows Xp Professional Service Pack 3 (Build 2600) ",
                                         "1733", "1048", "Oui", "12345", kMode32, "Oui"}));
-    EXPECT_EQ(sim::ListItems(dialog, IDC_TITLE_KEYS), (std::vector<std::string>{"Atlas",
-                                                                                "Orbe D\xE9"
-                                                                                "butant",
-                                                                                "orbe Expert"}));
+    EXPECT_EQ(sim::ListItems(dialog, IDC_PUBLISHER_KEYS),
+              (std::vector<std::string>{"Atlas",
+                                        "Orbe D\xE9"
+                                        "butant",
+                                        "orbe Expert"}));
     EXPECT_EQ(sim::EditSelection(dialog, IDC_VERSION), std::make_pair(0, 0));
     EXPECT_EQ(sim::HeapFrees(), sim::HeapAllocations()) << "every text and cell freed once";
 }
@@ -123,10 +124,10 @@ TEST_F(ReportTest, AMachineThatAnswersNothingShowsTheNeutralValues) {
     sim::ScriptDisplayModeAnswer(1024, 768, 32, DISP_CHANGE_BADMODE);
     sim::ScriptDisplayModeAnswer(1024, 768, 16, DISP_CHANGE_BADMODE);
     sim::FailSystemDirectory(true);
-    sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeysKey);
+    sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey);
     HWND dialog = Fill();
     EXPECT_EQ(Lines(dialog), (std::vector<std::string>{"", "0", "0", "Non", "0", "", "Non"}));
-    EXPECT_TRUE(sim::ListItems(dialog, IDC_TITLE_KEYS).empty());
+    EXPECT_TRUE(sim::ListItems(dialog, IDC_PUBLISHER_KEYS).empty());
 }
 
 TEST_F(ReportTest, ANegativeClockShowsItsSign) {

@@ -97,8 +97,10 @@ TEST_F(ProbeWindowTest, DialogProcedureHandlesOnlyItsMessages) {
         UINT message;
         WPARAM wParam;
         INT_PTR result;
-    } cases[] = {{WM_COMMAND, IDOK, FALSE},  {WM_COMMAND, IDCANCEL, TRUE},
-                 {WM_KEYDOWN, IDCANCEL, FALSE}, {WM_SETTEXT, IDCANCEL, FALSE},
+    } cases[] = {{WM_COMMAND, IDOK, FALSE},
+                 {WM_COMMAND, IDCANCEL, TRUE},
+                 {WM_KEYDOWN, IDCANCEL, FALSE},
+                 {WM_SETTEXT, IDCANCEL, FALSE},
                  {WM_DESTROY, 0, TRUE}};
     for (auto c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,147 +1,15 @@
-// The title keys and the string list over the simulated registry and heap.
-#include "sysprobe/title_keys.h"
+// The publisher's keys read over the simulated registry and heap.
+#include "sysprobe/publisher_keys.h"
 
 #include "sim_test.h"
 
 namespace {
 
-const char kTitleKeys[] = "Software\\Lu Vareno";
-
-// Texts the tests own, never on the simulated heap: the list must not free them.
+const char kPublisherKey[] = "Software\\Lu Vareno";
+// A text the test owns, never on the simulated heap: the list must not free it.
 char kFirst[] = "first";
-char kSecond[] = "second";
-char kThird[] = "third";
 
-class StringListTest : public SimTest {};
-
-TEST_F(StringListTest, ANewListIsEmptyAndClearingItDoesNothing) {
-    StringList list;
-    EXPECT_EQ(list.Count(), 0);
-    list.Clear();
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(sim::CountCalls("HeapAlloc") + sim::CountCalls("HeapFree"), 0);
-}
-
-TEST_F(StringListTest, AllocateMakesAnIndexArrayAndOneCellAnElement) {
-    {
-        StringList list;
-        list.Allocate(3);
-        EXPECT_EQ(list.Count(), 3);
-        EXPECT_EQ(sim::CallSequence({"HeapAlloc"}),
-                  (std::vector<std::string>{"HeapAlloc " + std::to_string(3 * sizeof(char **)),
-                                            "HeapAlloc " + std::to_string(sizeof(char *)),
-                                            "HeapAlloc " + std::to_string(sizeof(char *)),
-                                            "HeapAlloc " + std::to_string(sizeof(char *))}));
-        EXPECT_NE(&list.At(0), &list.At(1));
-        EXPECT_NE(&list.At(1), &list.At(2));
-        list.At(2) = kThird;
-        EXPECT_EQ(list.At(2), kThird);
-        list.Allocate(1); // clears first
-        EXPECT_EQ(list.Count(), 1);
-        EXPECT_EQ(sim::LiveHeapBlocks(), 2);
-        list.Allocate(0);
-        EXPECT_EQ(list.Count(), 0);
-        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
-    }
-    EXPECT_EQ(sim::HeapFrees(), sim::HeapAllocations());
-}
-
-TEST_F(StringListTest, ResizeKeepsTheCellsOfTheElementsThatStay) {
-    struct {
-        int from, to;
-    } cases[] = {{3, 5}, {3, 2}, {3, 1}, {1, 3}, {0, 2}};
-    for (auto c : cases) {
-        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-        StringList list;
-        list.Allocate(c.from);
-        char *texts[] = {kFirst, kSecond, kThird};
-        std::vector<char **> cells;
-        for (int i = 0; i < c.from; ++i) {
-            list.At(i) = texts[i];
-            cells.push_back(&list.At(i));
-        }
-        list.Resize(c.to);
-        ASSERT_EQ(list.Count(), c.to);
-        for (int i = 0; i < std::min(c.from, c.to); ++i) {
-            EXPECT_EQ(&list.At(i), cells[i]) << "a cell does not move";
-            EXPECT_EQ(list.At(i), texts[i]);
-        }
-        // The index array and one cell an element: nothing more, nothing less.
-        EXPECT_EQ(sim::LiveHeapBlocks(), 1 + c.to);
-        list.Clear();
-        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
-    }
-}
-
-TEST_F(StringListTest, ResizeToTheSameCountDoesNothingAndToZeroClears) {
-    StringList list;
-    list.Allocate(2);
-    int calls = static_cast<int>(sim::Calls().size());
-    list.Resize(2);
-    EXPECT_EQ(static_cast<int>(sim::Calls().size()), calls);
-    list.Resize(0);
-    EXPECT_EQ(list.Count(), 0);
-    EXPECT_EQ(sim::LiveHeapBlocks(), 0);
-    EXPECT_EQ(sim::CountCalls("HeapAlloc"), 3) << "Resize(0) allocates nothing";
-}
-
-TEST_F(StringListTest, ACountWhoseIndexArrayCouldNotExistIsRefused) {
-    // The largest block of a 32-bit process is 2^31 - 1 bytes.
-    const int largest = static_cast<int>(0x7FFFFFFF / sizeof(char **));
-    for (int n : {largest + 1, 0x40000000, 0x7FFFFFFF}) {
-        SCOPED_TRACE(n);
-        StringList list;
-        list.Allocate(2);
-        list.At(0) = kFirst;
-        int allocations = sim::HeapAllocations();
-        list.Resize(n);
-        EXPECT_EQ(list.Count(), 2) << "the list stays as it was";
-        EXPECT_EQ(list.At(0), kFirst);
-        EXPECT_EQ(sim::HeapAllocations(), allocations);
-        list.Allocate(n);
-        EXPECT_EQ(list.Count(), 0);
-        EXPECT_EQ(sim::HeapAllocations(), allocations) << "nothing is asked of the heap";
-    }
-}
-
-TEST_F(StringListTest, AFailedAllocationEndsTheListWhereItHappened) {
-    struct {
-        const char *name;
-        int from;      // elements before the operation (-1: none made)
-        int failAfter; // allocations of the operation before the failing one
-        int to;        // Allocate (from -1) or Resize to this many
-        int expected;
-    } cases[] = {
-        {"Allocate without an index array", -1, 0, 3, 0},
-        {"Allocate without its second cell", -1, 2, 3, 1},
-        {"Allocate without its first cell", -1, 1, 3, 0},
-        {"growing without an index array", 2, 0, 4, 2},
-        {"growing without the last cell", 2, 2, 4, 3},
-        {"shrinking without an index array", 3, 0, 1, 1},
-    };
-    for (auto c : cases) {
-        SCOPED_TRACE(c.name);
-        StringList list;
-        if (c.from >= 0) {
-            list.Allocate(c.from);
-        }
-        sim::FailHeapAllocationAfter(c.failAfter);
-        if (c.from >= 0) {
-            list.Resize(c.to);
-        } else {
-            list.Allocate(c.to);
-        }
-        EXPECT_EQ(list.Count(), c.expected);
-        EXPECT_EQ(sim::LiveHeapBlocks(), c.expected == 0 ? 0 : 1 + c.expected);
-        for (int i = 0; i < list.Count(); ++i) {
-            list.At(i) = kFirst; // every cell that counts is there to write
-        }
-        list.Clear();
-        EXPECT_EQ(sim::LiveHeapBlocks(), 0);
-    }
-}
-
-class ListTitleKeysTest : public SimTest {
+class ListPublisherKeysTest : public SimTest {
   protected:
     // The names in the list, whose texts it then frees as the report does.
     std::vector<std::string> Take(StringList &list) {
@@ -154,30 +22,30 @@ class ListTitleKeysTest : public SimTest {
         return names;
     }
     void MakeKeys(const std::vector<std::string> &names) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys);
+        sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey);
         for (const std::string &name : names) {
-            sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\" + name);
+            sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\" + name);
         }
     }
 };
 
-TEST_F(ListTitleKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
+TEST_F(ListPublisherKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
     struct {
         const char *name;
         void (*machine)();
     } cases[] = {
         {"no key", [] {}},
-        {"no subkeys", [] { sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys); }},
+        {"no subkeys", [] { sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey); }},
         {"the key is closed to the user",
          [] {
-             sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\Orbe");
-             sim::FailCall("RegOpenKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+             sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\Orbe");
+             sim::FailCall("RegOpenKeyExA", sim::KeyName(HKEY_CURRENT_USER, kPublisherKey),
                            ERROR_ACCESS_DENIED);
          }},
         {"the key cannot be asked",
          [] {
-             sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kTitleKeys) + "\\Orbe");
-             sim::FailCall("RegQueryInfoKeyA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+             sim::CreateRegKey(HKEY_CURRENT_USER, std::string(kPublisherKey) + "\\Orbe");
+             sim::FailCall("RegQueryInfoKeyA", sim::KeyName(HKEY_CURRENT_USER, kPublisherKey),
                            ERROR_ACCESS_DENIED);
          }},
     };
@@ -186,7 +54,7 @@ TEST_F(ListTitleKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
         sim::Reset();
         c.machine();
         StringList list;
-        EXPECT_FALSE(ListTitleKeys(list));
+        EXPECT_FALSE(ListPublisherKeys(list));
         EXPECT_EQ(list.Count(), 0);
         EXPECT_EQ(sim::CountCalls("RegEnumKeyExA"), 0);
         EXPECT_EQ(sim::CountCalls("HeapAlloc"), 0);
@@ -194,13 +62,13 @@ TEST_F(ListTitleKeysTest, NoKeyOrNoSubkeysIsFalseWithAnEmptyList) {
     }
 }
 
-TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferForTheWorstCase) {
+TEST_F(ListPublisherKeysTest, TheNamesComeInEnumerationOrderEachInABufferForTheWorstCase) {
     sim::EnumerateRegKeysInCreationOrder(true);
     MakeKeys({"Zeta", "alpha",
               "Orbe D\xE9"
               "butant"});
     StringList list;
-    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_TRUE(ListPublisherKeys(list));
     EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA"}),
               std::vector<std::string>{"RegOpenKeyExA HKCU\\Software\\Lu Vareno 0x9"});
     // The longest name is 13 units: three texts of 13 x 3 + 1 bytes, each read with that length.
@@ -222,14 +90,14 @@ TEST_F(ListTitleKeysTest, TheNamesComeInEnumerationOrderEachInABufferForTheWorst
                                                     "butant"}));
 }
 
-TEST_F(ListTitleKeysTest, ANameOfExactlyTheLongestLengthFits) {
+TEST_F(ListPublisherKeysTest, ANameOfExactlyTheLongestLengthFits) {
     MakeKeys({"ab", "abcdefghij"});
     StringList list;
-    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_TRUE(ListPublisherKeys(list));
     EXPECT_EQ(Take(list), (std::vector<std::string>{"ab", "abcdefghij"}));
 }
 
-TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
+TEST_F(ListPublisherKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
     struct {
         DWORD failAt;
         LONG error;
@@ -244,10 +112,10 @@ TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
         SCOPED_TRACE(c.failAt);
         sim::Reset();
         MakeKeys({"Alpha", "Beta", "Gamma", "Omega"});
-        sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys), c.error,
+        sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kPublisherKey), c.error,
                       std::to_string(c.failAt));
         StringList list;
-        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_TRUE(ListPublisherKeys(list));
         EXPECT_EQ(sim::CountCalls("RegEnumKeyExA"),
                   static_cast<int>(std::min<DWORD>(c.failAt + 1, 4)));
         EXPECT_EQ(Take(list), c.expected);
@@ -256,15 +124,15 @@ TEST_F(ListTitleKeysTest, AFailingEnumerationKeepsTheNamesReadBeforeIt) {
     }
 }
 
-TEST_F(ListTitleKeysTest, ANameThatBeginsWithAZeroByteIsKeptWithTheOthers) {
+TEST_F(ListPublisherKeysTest, ANameThatBeginsWithAZeroByteIsKeptWithTheOthers) {
     // A counted name: the registry holds it whole, the ANSI text of it is empty.
     MakeKeys({"Alpha", std::string("\0Zero", 5), "Beta"});
     StringList list;
-    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_TRUE(ListPublisherKeys(list));
     EXPECT_EQ(Take(list), (std::vector<std::string>{"", "Alpha", "Beta"}));
 }
 
-TEST_F(ListTitleKeysTest, NamesLongerInBytesThanInUnitsAreAllRead) {
+TEST_F(ListPublisherKeysTest, NamesLongerInBytesThanInUnitsAreAllRead) {
     // The longest name counts fewer UTF-16 units than it takes bytes in the code page.
     struct {
         const char *name;
@@ -291,9 +159,9 @@ TEST_F(ListTitleKeysTest, NamesLongerInBytesThanInUnitsAreAllRead) {
         sim::SetAnsiCodePage(c.codePage);
         MakeKeys({"Alpha", c.wide, "Zeta"});
         StringList list;
-        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_TRUE(ListPublisherKeys(list));
         EXPECT_EQ(list.Count(), 3);
-        EXPECT_EQ(Take(list), sim::RegSubkeys(HKEY_CURRENT_USER, kTitleKeys));
+        EXPECT_EQ(Take(list), sim::RegSubkeys(HKEY_CURRENT_USER, kPublisherKey));
     }
 }
 
@@ -310,11 +178,11 @@ void RenameBetaOnFirstAllocation(const sim::Call &call) {
     }
 }
 
-TEST_F(ListTitleKeysTest, ANameThatDoesNotFitIsReadAgainInALargerBuffer) {
+TEST_F(ListPublisherKeysTest, ANameThatDoesNotFitIsReadAgainInALargerBuffer) {
     MakeKeys({"Alpha", "Beta", "Gamma"});
     sim::OnCall(RenameBetaOnFirstAllocation);
     StringList list;
-    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_TRUE(ListPublisherKeys(list));
     EXPECT_EQ(sim::CallSequence({"RegEnumKeyExA"}),
               (std::vector<std::string>{"RegEnumKeyExA 0 16", "RegEnumKeyExA 1 16",
                                         "RegEnumKeyExA 1 766", "RegEnumKeyExA 2 16"}));
@@ -322,7 +190,7 @@ TEST_F(ListTitleKeysTest, ANameThatDoesNotFitIsReadAgainInALargerBuffer) {
               (std::vector<std::string>{"Alpha", "Beta " + std::string(200, 'x'), "Gamma"}));
 }
 
-TEST_F(ListTitleKeysTest, ANameThatCannotBeReadIsSkipped) {
+TEST_F(ListPublisherKeysTest, ANameThatCannotBeReadIsSkipped) {
     struct {
         const char *name;
         void (*machine)();
@@ -330,19 +198,19 @@ TEST_F(ListTitleKeysTest, ANameThatCannotBeReadIsSkipped) {
     } cases[] = {
         {"the second name never fits",
          [] {
-             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kPublisherKey),
                            ERROR_MORE_DATA, "1");
          },
          {"Alpha", "Gamma", "Omega"}},
         {"the first name never fits",
          [] {
-             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kPublisherKey),
                            ERROR_MORE_DATA, "0");
          },
          {"Beta", "Gamma", "Omega"}},
         {"no larger buffer to be had",
          [] {
-             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys),
+             sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kPublisherKey),
                            ERROR_MORE_DATA, "2");
              sim::FailHeapAllocationAfter(9); // the index array, four cells, four texts
          },
@@ -354,22 +222,22 @@ TEST_F(ListTitleKeysTest, ANameThatCannotBeReadIsSkipped) {
         MakeKeys({"Alpha", "Beta", "Gamma", "Omega"});
         c.machine();
         StringList list;
-        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_TRUE(ListPublisherKeys(list));
         EXPECT_EQ(Take(list), c.expected);
         EXPECT_EQ(sim::LiveHeapBlocks(), 0);
     }
 }
 
-TEST_F(ListTitleKeysTest, TextsLeftInTheListAreNotFreedByIt) {
+TEST_F(ListPublisherKeysTest, TextsLeftInTheListAreNotFreedByIt) {
     MakeKeys({"Orbe"});
     StringList list;
     list.Allocate(1);
     list.At(0) = kFirst; // the caller's own; freeing it would be a fault
-    EXPECT_TRUE(ListTitleKeys(list));
+    EXPECT_TRUE(ListPublisherKeys(list));
     EXPECT_EQ(Take(list), std::vector<std::string>{"Orbe"});
 }
 
-TEST_F(ListTitleKeysTest, AFailedAllocationEndsTheList) {
+TEST_F(ListPublisherKeysTest, AFailedAllocationEndsTheList) {
     // Allocations in order: the index array, three cells, three texts.
     struct {
         const char *name;
@@ -387,7 +255,7 @@ TEST_F(ListTitleKeysTest, AFailedAllocationEndsTheList) {
         MakeKeys({"Alpha", "Beta", "Gamma"});
         sim::FailHeapAllocationAfter(c.failAfter);
         StringList list;
-        EXPECT_TRUE(ListTitleKeys(list));
+        EXPECT_TRUE(ListPublisherKeys(list));
         EXPECT_EQ(Take(list), c.expected);
         EXPECT_EQ(sim::LiveHeapBlocks(), 0);
         EXPECT_EQ(sim::OpenRegKeys(), 0);

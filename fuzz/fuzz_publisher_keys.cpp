@@ -1,7 +1,7 @@
-// The title keys from any subkeys (names of any bytes, zeros first, 255 characters and more),
+// The publisher's keys from any subkeys (names of any bytes, zeros first, 255 characters and more),
 // under each ANSI code page, with enumerations and allocations failing anywhere and keys put
 // in place between the count and the enumeration.
-#include "sysprobe/title_keys.h"
+#include "sysprobe/publisher_keys.h"
 
 #include "fuzz_machine.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kTitleKeys = "Software\\Lu Vareno";
+const std::string kPublisherKey = "Software\\Lu Vareno";
 
 // Another program at work: after the count, on the first allocation, these keys come.
 std::vector<std::string> addedLater;
@@ -22,7 +22,7 @@ void AddKeysAfterTheCount(const sim::Call &call) {
     } else if (call.name == "HeapAlloc" && counted) {
         counted = false;
         for (const std::string &name : addedLater) {
-            sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys + "\\" + name);
+            sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + "\\" + name);
         }
         addedLater.clear();
     }
@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sim::EnumerateRegKeysInCreationOrder(in.ConsumeBool());
     bool keyExists = in.ConsumeIntegralInRange<int>(0, 15) != 0;
     if (keyExists) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys);
+        sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey);
     }
     int keys = in.ConsumeIntegralInRange<int>(0, 40);
     for (int i = 0; i < keys && keyExists; ++i) {
-        sim::CreateRegKey(HKEY_CURRENT_USER, kTitleKeys + "\\" + KeyName(in));
+        sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + "\\" + KeyName(in));
     }
     bool failures = false;
     int scripted = in.ConsumeIntegralInRange<int>(0, 3);
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         failures = true;
         DWORD index = in.ConsumeIntegralInRange<DWORD>(0, 45);
         LONG error = Pick<LONG>(in, {ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS, ERROR_ACCESS_DENIED});
-        sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitleKeys), error,
+        sim::FailCall("RegEnumKeyExA", sim::KeyName(HKEY_CURRENT_USER, kPublisherKey), error,
                       std::to_string(index));
     }
     if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
@@ -72,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         sim::OnCall(AddKeysAfterTheCount);
     }
-    std::vector<std::string> before = sim::RegSubkeys(HKEY_CURRENT_USER, kTitleKeys);
+    std::vector<std::string> before = sim::RegSubkeys(HKEY_CURRENT_USER, kPublisherKey);
 
     StringList list;
-    bool listed = ListTitleKeys(list);
+    bool listed = ListPublisherKeys(list);
 
-    std::vector<std::string> after = sim::RegSubkeys(HKEY_CURRENT_USER, kTitleKeys);
+    std::vector<std::string> after = sim::RegSubkeys(HKEY_CURRENT_USER, kPublisherKey);
     REQUIRE(listed == (keyExists && !before.empty()));
     REQUIRE(list.Count() >= 0 && list.Count() <= static_cast<int>(before.size()));
     // Every text is whole within its block (the sanitizer checks the reads) and is the text of
