@@ -40,9 +40,10 @@ HoldResult HoldFolder(char *path, int length, HANDLE *hold) {
             *hold = opened;
         }
     }
-    // Some systems open a link's target even when asked for the link itself: asked after the
-    // open, the name's own attributes tell whether what is held is the folder that was named.
-    // Asked without the backslash, so that a link answers for itself and not for its target.
+    // Wine opens a link's target even when asked for the link itself (row 1 of the table of
+    // answers atop platform/sim/files.cpp): asked after the open, the name's own attributes tell
+    // whether what is held is the folder that was named. Asked without the backslash, so that a
+    // link answers for itself and not for its target.
     if (result == kHeld && IsLink(path)) {
         ReleaseFolder(*hold);
         result = kLinkInPlace;

@@ -5,8 +5,10 @@
 #include "purger/links.h"
 #include "purger/paths.h"
 
-// Some systems report a removal as done before it fails: only an entry that can no longer be
-// found is gone.
+// A removal reported done may not have happened: Windows and Wine report done the removal of
+// an entry that another handle holds open, which stays until that handle closes, and Wine one
+// that cannot happen at all (rows 7 and 8 of the table of answers atop platform/sim/files.cpp).
+// Only an entry that can no longer be found is gone.
 bool IsGone(const char *path) {
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
         return false;
@@ -52,9 +54,10 @@ bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file, Stay
         DWORD error = GetLastError();
         why = WhyRefused(error);
         // Clearing the attributes helps only where they refused the removal (read-only): an
-        // entry in use or a folder that is not empty keeps them untouched, since some systems
-        // cannot put every attribute of a folder back. Nor are they cleared for a file with
-        // other names, whose attributes are theirs too: it stays, refused.
+        // entry in use or a folder that is not empty keeps them untouched, since Wine cannot put
+        // a folder's read-only bit back (row 9 of the table atop platform/sim/files.cpp). Nor are
+        // they cleared for a file with other names, whose attributes are theirs too: it stays,
+        // refused.
         if (tries != 0 || error != ERROR_ACCESS_DENIED || (file && HasOtherNames(path))) {
             break;
         }
@@ -76,8 +79,9 @@ bool ForceDeleteFile(const char *path, StayReason &why) {
 }
 
 bool ForceRemoveFolder(const char *path, StayReason &why) {
-    // Some systems remove a link's empty target instead of the link: a folder that has become
-    // a link since it was checked is left alone. Asked without the trailing backslash, so that
+    // Wine removes a link's empty target instead of the link (row 2 of the table atop
+    // platform/sim/files.cpp): a folder that has become a link since it was checked is left
+    // alone. Asked without the trailing backslash, so that
     // a link answers for itself.
     char folder[MAX_PATH];
     int length = lstrlenA(path);

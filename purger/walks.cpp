@@ -35,7 +35,8 @@ void DeleteTree(Removal &removal, char *buffer, int length) {
         return;
     }
     WIN32_FIND_DATAA entry;
-    // Some systems never write the reparse tag: then there is none, for every entry.
+    // Wine never writes the reparse tag (row 10 of the table atop platform/sim/files.cpp): then
+    // there is none, for every entry.
     entry.dwReserved0 = 0;
     HANDLE search = FindFirstFileA(buffer, &entry);
     CutBack(buffer, length);
