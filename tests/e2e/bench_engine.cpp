@@ -1,10 +1,10 @@
 // The removal engine alone under Wine, for bench_purger.py: times one RemoveTitle call, or
 // one child command, with the performance counter, and prints the result as one JSON line.
 //
-//   bench_engine.exe engine ROW       removes the title, sleeping through each pause as the engine
+//   bench_engine.exe engine TITLE     removes the title, sleeping through each pause as the engine
 //                                     does on its own; prints its count, the seconds taken, and
 //                                     the pauses with the seconds spent in them
-//   bench_engine.exe window ROW       the same, each wait spent serving a window as the remover's
+//   bench_engine.exe window TITLE     the same, each wait spent serving a window as the remover's
 //                                     window does
 //   bench_engine.exe pause MS N       times N pauses of MS milliseconds; prints the mean
 //   bench_engine.exe command LINE...  runs the command line to its end; prints the seconds taken
@@ -128,6 +128,7 @@ int main(int argc, char **argv) {
         return TimeCommand(argc - 2, argv + 2);
     }
     std::fprintf(
-        stderr, "usage: bench_engine.exe engine ROW | window ROW | pause MS N | command LINE...\n");
+        stderr,
+        "usage: bench_engine.exe engine TITLE | window TITLE | pause MS N | command LINE...\n");
     return 2;
 }
