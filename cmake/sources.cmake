@@ -67,6 +67,8 @@ set(SIM_SOURCES
     platform/sim/names.cpp
     platform/sim/other_process.cpp
     platform/sim/registry.cpp
+    platform/sim/registry_keys.cpp
+    platform/sim/registry_setup.cpp
     platform/sim/strings.cpp
     platform/sim/version.cpp
     platform/sim/window_setup.cpp)
