@@ -276,6 +276,9 @@ BOOL WINAPI PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT rem
     return FALSE;
 }
 
+// Ends only for what arrived since the program last looked at its queue and is of a kind its
+// mask names: a message the program posts itself counts as posted, even a key, and what a peek
+// saw and left queued no longer ends a wait.
 DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE *, BOOL, DWORD milliseconds,
                                        DWORD mask) {
     LogCall("MsgWaitForMultipleObjects", std::to_string(milliseconds) + " " + Hex(mask));

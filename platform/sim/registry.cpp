@@ -80,9 +80,13 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LogCall("RegCreateKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access));
+    LONG failure =
+        Enter("RegCreateKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access), hive, path);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *start = NodeOf(key);
     if (start == nullptr) {
@@ -135,10 +139,14 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD optio
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, Narrowed(subKey));
-    LogCall("RegCreateKeyExW",
-            HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access));
+    LONG failure =
+        Enter("RegCreateKeyExW",
+              HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access), hive, path);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *start = NodeOf(key);
     if (start == nullptr) {
@@ -162,9 +170,12 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
     std::string path;
     bool valid = Resolve(key, &hive, &path);
     std::string name = Narrowed(valueName);
-    LogCall("RegSetValueExW", Quote(name.c_str()));
+    LONG failure = Enter("RegSetValueExW", Quote(name.c_str()), hive, path, name);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *node = NodeOf(key);
     if (node == nullptr) {
@@ -265,9 +276,13 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
-    LogCall("RegSetValueExA", Quote(valueName));
+    LONG failure = Enter("RegSetValueExA", Quote(valueName), hive, path,
+                         valueName == nullptr ? "" : valueName);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *node = NodeOf(key);
     if (node == nullptr) {

@@ -72,6 +72,12 @@ bool RegKeyExists(HKEY hive, const std::string &key) {
     return Find(hive, key, false) != nullptr;
 }
 
+std::string RegValueData(HKEY hive, const std::string &key, const std::string &value) {
+    Key *node = Find(hive, key, false);
+    Value *found = node == nullptr ? nullptr : FindValue(node, value);
+    return found == nullptr ? std::string() : found->data;
+}
+
 std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key) {
     std::vector<std::string> names;
     Key *node = Find(hive, key, false);
