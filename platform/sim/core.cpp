@@ -1,5 +1,7 @@
 // The simulation's machine-wide parts: reset, the platform it answers as, faults, the call log
 // with its scripted failures, the last error.
+//
+// Leaves out: threads (one last error for the whole process).
 #include "platform/sim/internal.h"
 
 #include <algorithm>
