@@ -220,6 +220,7 @@ bool WindowExists(HWND window);
 bool IsVisible(HWND window);
 int ShownWith(HWND window); // the show command, or -1 if never shown
 bool WasUpdated(HWND window);
+bool IsMinimised(HWND window);
 HICON BigIcon(HWND window);
 bool BigIconSet(HWND window);
 bool SmallIconSet(HWND window);
@@ -234,7 +235,6 @@ int FocusedControl(HWND dialog); // the id of the control with the focus, or 0
 // still finds queued in its queue what was typed or clicked before or while it was disabled; keys
 // go on reaching its focused control.
 bool IsEnabled(HWND window);
-bool IsMinimised(HWND window);
 
 // The dialog's caption as SetWindowTextA set it last (empty before), and every caption set, in
 // order, with its virtual time.
