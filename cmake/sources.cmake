@@ -52,7 +52,9 @@ set(SIM_SOURCES
     platform/sim/clipboard.cpp
     platform/sim/clock.cpp
     platform/sim/codepage.cpp
+    platform/sim/controls.cpp
     platform/sim/core.cpp
+    platform/sim/dialogs.cpp
     platform/sim/file_handles.cpp
     platform/sim/file_nodes.cpp
     platform/sim/file_search.cpp
@@ -62,12 +64,16 @@ set(SIM_SOURCES
     platform/sim/heap.cpp
     platform/sim/libraries.cpp
     platform/sim/machine.cpp
+    platform/sim/message_boxes.cpp
+    platform/sim/message_queue.cpp
     platform/sim/names.cpp
     platform/sim/other_process.cpp
     platform/sim/registry.cpp
+    platform/sim/registry_keys.cpp
+    platform/sim/registry_setup.cpp
     platform/sim/strings.cpp
     platform/sim/version.cpp
-    platform/sim/windows.cpp)
+    platform/sim/window_setup.cpp)
 
 foreach(list COMMON_SOURCES SYSPROBE_SOURCES PURGER_ENGINE_SOURCES PURGER_WINDOW_SOURCES
              PLATFORM_WIN32_SOURCES SIM_SOURCES)

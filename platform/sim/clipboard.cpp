@@ -1,5 +1,8 @@
 // The simulated clipboard and the movable memory it takes: every block is tracked, so tests can
 // prove that the block was handed over to the clipboard or freed, and left unlocked.
+//
+// Leaves out: the formats the system makes from CF_TEXT (CF_UNICODETEXT, CF_OEMTEXT, CF_LOCALE);
+// delayed rendering (a null block is a fault); clipboard viewers; GlobalReAlloc and GlobalSize.
 #include "platform/sim/internal.h"
 
 #include <cstring>

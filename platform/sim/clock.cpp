@@ -1,5 +1,9 @@
 // The simulated clock: virtual milliseconds that Sleep advances at once, so pauses cost no
 // real time and can be counted.
+//
+// Leaves out: time that passes on its own (the program's work takes none), and the timer tick:
+// a pause lasts exactly what was asked, where real systems round it up to their 10-16 ms tick,
+// and Sleep(0) gives nothing up.
 #include "platform/sim/internal.h"
 
 namespace sim {

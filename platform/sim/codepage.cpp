@@ -1,6 +1,9 @@
 // The simulated ANSI code page: what the "A" calls' bytes are in, how many UTF-16 units a name
 // of those bytes holds underneath, where the system counts in units, and where its characters
 // start.
+//
+// Leaves out: code pages other than 1252, 932 and 65001; under 932 and 65001 only lengths and
+// character steps change, not how names are rendered (names.cpp renders Windows-1252).
 #include "platform/sim/internal.h"
 
 namespace sim {

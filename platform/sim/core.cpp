@@ -1,7 +1,10 @@
 // The simulation's machine-wide parts: reset, the platform it answers as, faults, the call log
 // with its scripted failures, the last error.
+//
+// Leaves out: threads (one last error for the whole process).
 #include "platform/sim/internal.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace sim {
@@ -19,6 +22,19 @@ struct ScriptedFailure {
     DWORD error;
 };
 std::vector<ScriptedFailure> failures;
+
+// The entry points that answer the error EnterCall hands them and then do nothing else. The
+// others only log: a failure scripted on one of them would never happen, and a test that counts
+// on it would prove nothing.
+const std::vector<std::string> kFailableCalls = {
+    "CreateDirectoryA",   "CreateDirectoryW",   "CreateFileA",        "CreateFileW",
+    "CreateHardLinkA",    "DeleteFileA",        "DeleteFileW",        "FindFirstFileA",
+    "FindFirstFileW",     "GetFileAttributesA", "GetFileAttributesW", "MoveFileA",
+    "NtDeleteKey",        "RegCreateKeyExA",    "RegCreateKeyExW",    "RegDeleteKeyA",
+    "RegEnumKeyExA",      "RegOpenKeyExA",      "RegQueryInfoKeyA",   "RegQueryValueExA",
+    "RegSetValueExA",     "RegSetValueExW",     "RemoveDirectoryA",   "RemoveDirectoryW",
+    "SetFileAttributesA", "SetFileAttributesW",
+};
 
 } // namespace
 
@@ -73,7 +89,14 @@ DWORD EnterCall(const Call &call) {
 
 void FailCall(const std::string &name, const std::string &path, DWORD error,
               const std::string &second) {
+    if (std::find(kFailableCalls.begin(), kFailableCalls.end(), name) == kFailableCalls.end()) {
+        Fault("FailCall on " + name + ", which the simulation cannot fail");
+        return;
+    }
     failures.push_back({name, path, second, error});
+}
+const std::vector<std::string> &FailableCalls() {
+    return kFailableCalls;
 }
 
 void SetPlatform(Platform chosen) {

@@ -1,5 +1,10 @@
 // The simulated file handles: CreateFile with its share modes and link flag, what a handle
 // tells of its entry, writing, closing (which ends a pending deletion), and the temporary folder.
+//
+// Leaves out: reading and the file pointer (WriteFile appends); truncation by TRUNCATE_EXISTING;
+// the read-only attribute keeping writers out; flags other than FILE_FLAG_OPEN_REPARSE_POINT and
+// FILE_FLAG_BACKUP_SEMANTICS (no FILE_FLAG_DELETE_ON_CLOSE); a mutex's ownership and waits: a
+// named mutex is only its name.
 #include "platform/sim/file_system.h"
 
 #include <cstring>

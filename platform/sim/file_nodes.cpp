@@ -1,5 +1,9 @@
 // The simulated file system's node tree: drives of folders and files with Unicode names and
 // short names, links and how look-ups go through them, handles with share modes, and removal.
+//
+// Leaves out: security (an entry denies access only when a test makes it so); volumes that
+// fill; times that change (an entry's are fixed from its id). A look-up through more than eight
+// links finds nothing.
 #include "platform/sim/file_system.h"
 
 #include <algorithm>

@@ -1,5 +1,9 @@
 // The simulated folder listing: FindFirstFile, FindNextFile and FindClose, and the records they
 // fill, each name rendered for the A or the W call.
+//
+// Leaves out: matching a pattern against short names (Windows does, so "*.htm" also lists
+// "a.html"); a search sees its folder as it was when it began, not the entries made or removed
+// since.
 #include "platform/sim/file_system.h"
 
 #include <cstring>

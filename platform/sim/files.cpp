@@ -1,6 +1,9 @@
 // The simulated file system's Win32 entry points that take a path: attributes, deletion, folder
 // creation and removal, moves. Listing is in file_search.cpp, handles in file_handles.cpp.
 //
+// Leaves out: volumes as borders: a move or a second name crosses drives as within one (Windows
+// moves a folder and makes a hard link only within its volume).
+//
 // Where Wine and Windows answer differently, the platform a test chose (sim::SetPlatform, Wine
 // by default) decides. Each row: the rule; Wine's answer and the conformance case that pins it
 // under Wine; Windows' answer, the documentation it follows (titles as published), and the case

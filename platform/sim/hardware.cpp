@@ -1,5 +1,8 @@
 // The simulated machine behind the probes: memory, sound, disks, display modes and the
 // system directory, with the kernel32 entry points the probes look up.
+//
+// Leaves out: changing the display (ChangeDisplaySettingsA answers CDS_TEST only; anything else
+// is a fault); disks that the file system's files fill (free space is what a test sets).
 #include "platform/sim/internal.h"
 
 #include <algorithm>

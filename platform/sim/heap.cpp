@@ -1,4 +1,8 @@
 // The simulated process heap: every block is tracked, so tests can prove each is freed once.
+//
+// Leaves out: heaps other than the process heap, HeapReAlloc and HeapSize; running out of
+// memory other than when a test scripts it (FailHeapAllocationAfter), and raising on it
+// (HEAP_GENERATE_EXCEPTIONS is ignored).
 #include "platform/sim/internal.h"
 
 #include <cstdlib>

@@ -1,5 +1,8 @@
 // The simulated libraries: loading by name, module handles, entry points, and a count of the
 // loads and frees of each library.
+//
+// Leaves out: loading from a file (a library is what a test defines, and only the last component
+// of the name given counts), exports by ordinal, and DllMain.
 #include "platform/sim/internal.h"
 
 #include <map>

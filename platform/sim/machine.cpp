@@ -1,5 +1,9 @@
 // The simulated processor: the power service's records, process and thread priorities, and
 // the performance and time-stamp counters on virtual time.
+//
+// Leaves out: processes and threads other than the current ones; power information other than
+// ProcessorInformation; counters that run by themselves (they move with virtual time, with their
+// own reads, and with the preemptions a test scripts).
 #include "platform/machine.h"
 #include "platform/sim/internal.h"
 

@@ -2,6 +2,10 @@
 // the code page and its best-fit look-alikes; folding without case, for files and keys alike;
 // short names, in Wine's form and in Windows'; and the rewriting Win32 applies to a path before
 // it uses it.
+//
+// Leaves out: a limit on a path's length (paths past MAX_PATH are read like any other, where the
+// ANSI calls refuse them); the code page and flags that MultiByteToWideChar and
+// WideCharToMultiByte are given, which convert as Windows-1252 whatever they ask.
 #include "platform/sim/internal.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // The other processes a test can script against the program: one that swaps a folder for a link
 // between two calls, one that holds an entry open so that its removal waits, and the machine's
 // owner, who renames, removes and makes immutable past every handle and attribute.
+//
+// Leaves out: processes that run on their own: each acts only before the call a test names.
 #include "platform/sim/file_system.h"
 
 namespace sim {

@@ -1,4 +1,11 @@
-// The simulated registry: two hives of keys with typed values, handles, and scripted failures.
+// The simulated registry's Win32 entry points: opening, creating, closing and deleting keys
+// (through ntdll's NtDeleteKey too), reading and writing values, enumerating subkeys.
+//
+// Leaves out: access checks (a handle opened for reading may write and delete); class names and
+// last-write times (none, and zero); options of RegCreateKeyEx other than REG_OPTION_CREATE_LINK
+// (no volatile keys); RegQueryInfoKeyA counts the longest value name in bytes, not in UTF-16
+// units. RegDeleteKeyA follows each family's rule: NT's deletes only a key without subkeys, the 95
+// family's takes them with it.
 //
 // Where Wine and Windows answer differently (the table at the top of files.cpp, continued):
 //
@@ -18,361 +25,13 @@
 //              WindowsAnswers.KeyWithSubkeysIsNotDeletedThroughItsHandle
 //
 // clang-format on
-#include "platform/sim/internal.h"
+#include "platform/sim/registry_keys.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <memory>
-
-namespace sim {
-namespace {
-
-struct Value {
-    std::string name;
-    DWORD type;
-    std::string data;
-};
-
-// A key is its node: a handle keeps the very key it opened, whatever later takes its name.
-struct Key : std::enable_shared_from_this<Key> {
-    std::string name;
-    Key *parent = nullptr;
-    // A link key leads to its target; it keeps its own values and has no subkeys.
-    bool isLink = false;
-    HKEY targetHive = nullptr;
-    std::string targetPath;
-    std::vector<Value> values;
-    std::vector<std::shared_ptr<Key>> subkeys; // in creation order
-};
-
-std::shared_ptr<Key> localMachine = std::make_shared<Key>();
-std::shared_ptr<Key> currentUser = std::make_shared<Key>();
-// HKEY_USERS holds the current user's hive under the user's identifier, and nothing else here.
-std::shared_ptr<Key> users = std::make_shared<Key>();
-const char kUserSid[] = "S-1-5-21-0-0-0-1000";
-bool creationOrder = false;
-
-// Open handles: each holds its key (gone once the key is deleted) with the hive and full path it
-// was opened by, for the call log, and the access it was opened with.
-struct Handle {
-    HKEY hive;
-    std::string path;
-    std::weak_ptr<Key> key;
-    REGSAM access;
-};
-std::map<uintptr_t, Handle> handles;
-uintptr_t nextHandle = 0x1000;
-
-Key *Root(HKEY hive) {
-    if (hive == HKEY_LOCAL_MACHINE) {
-        return localMachine.get();
-    }
-    if (hive == HKEY_CURRENT_USER) {
-        return currentUser.get();
-    }
-    if (hive == HKEY_USERS) {
-        return users.get();
-    }
-    return nullptr;
-}
-
-std::vector<std::string> SplitPath(const std::string &path) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path) {
-        if (c == '\\') {
-            if (!part.empty()) {
-                parts.push_back(part);
-            }
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty()) {
-        parts.push_back(part);
-    }
-    return parts;
-}
-
-std::string JoinPath(const std::string &base, const std::string &sub) {
-    std::string joined;
-    for (const std::string &part : SplitPath(base + "\\" + sub)) {
-        joined += (joined.empty() ? "" : "\\") + part;
-    }
-    return joined;
-}
-
-Key *Child(Key *key, const std::string &name) {
-    for (auto &sub : key->subkeys) {
-        if (SameName(sub->name, name)) {
-            return sub.get();
-        }
-    }
-    return nullptr;
-}
-
-// The key at the path below start (the hive's root when null, whose own path is startPath),
-// its real hive and path written out. Links on the way are followed, and so is the last one
-// when followLast is set.
-Key *LocateFrom(HKEY hive, Key *start, const std::string &startPath, const std::string &path,
-                bool followLast, HKEY *realHive, std::string *realPath, int depthLeft = 8) {
-    if (start == Root(hive)) {
-        start = nullptr;
-    }
-    Key *key = start != nullptr ? start : Root(hive);
-    if (key == nullptr) {
-        return nullptr;
-    }
-    std::vector<std::string> parts = SplitPath(path);
-    if (start == nullptr && hive == HKEY_USERS && !parts.empty() && SameName(parts[0], kUserSid)) {
-        std::string rest;
-        for (size_t j = 1; j < parts.size(); ++j) {
-            rest += (j == 1 ? "" : "\\") + parts[j];
-        }
-        return LocateFrom(HKEY_CURRENT_USER, nullptr, "", rest, followLast, realHive, realPath,
-                          depthLeft);
-    }
-    std::string walked = start != nullptr ? startPath : std::string();
-    for (size_t i = 0; i < parts.size(); ++i) {
-        Key *next = Child(key, parts[i]);
-        if (next == nullptr) {
-            return nullptr;
-        }
-        walked += (walked.empty() ? "" : "\\") + next->name;
-        if (next->isLink && (i + 1 < parts.size() || followLast)) {
-            if (depthLeft == 0) {
-                return nullptr;
-            }
-            std::string rest = next->targetPath;
-            for (size_t j = i + 1; j < parts.size(); ++j) {
-                rest += "\\" + parts[j];
-            }
-            return LocateFrom(next->targetHive, nullptr, "", rest, followLast, realHive, realPath,
-                              depthLeft - 1);
-        }
-        key = next;
-    }
-    *realHive = hive;
-    *realPath = walked;
-    return key;
-}
-
-// The key at the path below start (the hive's root when null) itself: a link is not followed;
-// with create, the missing keys are made.
-Key *FindFrom(HKEY hive, Key *start, const std::string &path, bool create) {
-    HKEY realHive;
-    std::string realPath;
-    Key *found = LocateFrom(hive, start, "", path, false, &realHive, &realPath);
-    if (found != nullptr || !create) {
-        return found;
-    }
-    Key *key = start != nullptr ? start : Root(hive);
-    if (key == nullptr) {
-        return nullptr;
-    }
-    for (const std::string &part : SplitPath(path)) {
-        Key *next = Child(key, part);
-        if (next == nullptr) {
-            key->subkeys.push_back(std::make_shared<Key>());
-            next = key->subkeys.back().get();
-            next->name = part;
-            next->parent = key;
-        }
-        key = next;
-    }
-    return key;
-}
-
-Key *Find(HKEY hive, const std::string &path, bool create) {
-    return FindFrom(hive, nullptr, path, create);
-}
-
-// A hive's root, or a user's hive below HKEY_USERS: never deleted.
-bool IsHive(Key *key) {
-    return key->parent == nullptr || key->parent == users.get();
-}
-
-// Takes the key out of its parent, with all it holds; the handles open on it see it deleted.
-void Unlink(Key *key) {
-    auto &siblings = key->parent->subkeys;
-    siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
-                                  [key](const std::shared_ptr<Key> &k) { return k.get() == key; }),
-                   siblings.end());
-}
-
-std::vector<Key *> Ordered(Key *key) {
-    std::vector<Key *> ordered;
-    for (auto &sub : key->subkeys) {
-        ordered.push_back(sub.get());
-    }
-    if (!creationOrder) {
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](Key *a, Key *b) { return FoldName(a->name) < FoldName(b->name); });
-    }
-    return ordered;
-}
-
-Value *FindValue(Key *key, const std::string &name) {
-    for (Value &value : key->values) {
-        if (SameName(value.name, name)) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
-void StoreValue(Key *node, const std::string &value, DWORD type, const std::string &data) {
-    Value *existing = FindValue(node, value);
-    if (existing != nullptr) {
-        existing->type = type;
-        existing->data = data;
-    } else {
-        node->values.push_back({value, type, data});
-    }
-}
-
-// The hive and full path behind a handle or a predefined key, and the access it was opened
-// with; false for a bad handle.
-bool Resolve(HKEY key, HKEY *hive, std::string *path, REGSAM *access = nullptr) {
-    REGSAM granted = KEY_ALL_ACCESS;
-    if (Root(key) != nullptr) {
-        *hive = key;
-        path->clear();
-    } else {
-        auto handle = handles.find(reinterpret_cast<uintptr_t>(key));
-        if (handle == handles.end()) {
-            return false;
-        }
-        *hive = handle->second.hive;
-        *path = handle->second.path;
-        granted = handle->second.access;
-    }
-    if (access != nullptr) {
-        *access = granted;
-    }
-    return true;
-}
-
-// The key behind a handle or a predefined key; null once it is deleted. Asked after the call
-// is logged, since what a test does between calls may delete it.
-Key *NodeOf(HKEY key) {
-    Key *root = Root(key);
-    if (root != nullptr) {
-        return root;
-    }
-    auto handle = handles.find(reinterpret_cast<uintptr_t>(key));
-    return handle == handles.end() ? nullptr : handle->second.key.lock().get();
-}
-
-HKEY NewHandle(HKEY hive, const std::string &path, Key *key, REGSAM access) {
-    uintptr_t value = nextHandle;
-    nextHandle += 4;
-    std::weak_ptr<Key> held;
-    if (key->parent != nullptr) {
-        held = key->shared_from_this();
-    } else {
-        held = hive == HKEY_LOCAL_MACHINE ? localMachine : hive == HKEY_USERS ? users : currentUser;
-    }
-    handles[value] = {hive, path, held, access};
-    return reinterpret_cast<HKEY>(value);
-}
-
-void Collect(Key *key, const std::string &prefix, std::vector<std::string> *out) {
-    for (Key *sub : Ordered(key)) {
-        std::string path = prefix.empty() ? sub->name : prefix + "\\" + sub->name;
-        out->push_back(path);
-        Collect(sub, path, out);
-    }
-}
-
-} // namespace
-
-void ResetRegistry() {
-    localMachine = std::make_shared<Key>();
-    currentUser = std::make_shared<Key>();
-    users = std::make_shared<Key>();
-    users->subkeys.push_back(std::make_shared<Key>());
-    users->subkeys.back()->name = kUserSid;
-    users->subkeys.back()->parent = users.get();
-    handles.clear();
-    nextHandle = 0x1000;
-    creationOrder = false;
-}
-
-void CreateRegKey(HKEY hive, const std::string &key) {
-    Find(hive, key, true);
-}
-
-void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey) {
-    // A key becomes no link: what had the name is deleted, and a new key takes its place.
-    Key *old = Find(hive, key, false);
-    if (old != nullptr && old->parent != nullptr) {
-        Unlink(old);
-    }
-    Key *link = Find(hive, key, true);
-    link->isLink = true;
-    link->targetHive = targetHive;
-    link->targetPath = targetKey;
-    // The value names the target as the native registry does, in UTF-16.
-    std::string target =
-        std::string(targetHive == HKEY_LOCAL_MACHINE ? "\\Registry\\Machine\\"
-                                                     : "\\Registry\\User\\S-1-5-21\\") +
-        targetKey;
-    std::string data;
-    for (char c : target) {
-        data += c;
-        data += '\0';
-    }
-    link->values.clear();
-    link->values.push_back({"SymbolicLinkValue", REG_LINK, data});
-}
-
-void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
-                 const std::string &data) {
-    StoreValue(Find(hive, key, true), value, type, data);
-}
-
-void SetRegString(HKEY hive, const std::string &key, const std::string &value,
-                  const std::string &text) {
-    SetRegValue(hive, key, value, REG_SZ, text + std::string(1, '\0'));
-}
-
-bool RegKeyExists(HKEY hive, const std::string &key) {
-    return Find(hive, key, false) != nullptr;
-}
-
-std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key) {
-    std::vector<std::string> names;
-    Key *node = Find(hive, key, false);
-    if (node != nullptr) {
-        for (Key *sub : Ordered(node)) {
-            names.push_back(sub->name);
-        }
-    }
-    return names;
-}
-
-std::vector<std::string> RegTree(HKEY hive) {
-    std::vector<std::string> paths;
-    Collect(Root(hive), "", &paths);
-    return paths;
-}
-
-std::string KeyName(HKEY hive, const std::string &key) {
-    return HiveName(hive) + "\\" + key;
-}
-void EnumerateRegKeysInCreationOrder(bool on) {
-    creationOrder = on;
-}
-int OpenRegKeys() {
-    return static_cast<int>(handles.size());
-}
-
-} // namespace sim
 
 using namespace sim;
+using namespace sim::reg;
 
 namespace {
 
@@ -421,9 +80,13 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LogCall("RegCreateKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access));
+    LONG failure =
+        Enter("RegCreateKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access), hive, path);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *start = NodeOf(key);
     if (start == nullptr) {
@@ -476,10 +139,14 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD optio
     std::string base;
     bool valid = Resolve(key, &hive, &base);
     std::string path = JoinPath(base, Narrowed(subKey));
-    LogCall("RegCreateKeyExW",
-            HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access));
+    LONG failure =
+        Enter("RegCreateKeyExW",
+              HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access), hive, path);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *start = NodeOf(key);
     if (start == nullptr) {
@@ -503,9 +170,12 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
     std::string path;
     bool valid = Resolve(key, &hive, &path);
     std::string name = Narrowed(valueName);
-    LogCall("RegSetValueExW", Quote(name.c_str()));
+    LONG failure = Enter("RegSetValueExW", Quote(name.c_str()), hive, path, name);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *node = NodeOf(key);
     if (node == nullptr) {
@@ -606,9 +276,13 @@ LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const 
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
-    LogCall("RegSetValueExA", Quote(valueName));
+    LONG failure = Enter("RegSetValueExA", Quote(valueName), hive, path,
+                         valueName == nullptr ? "" : valueName);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
     Key *node = NodeOf(key);
     if (node == nullptr) {

@@ -37,19 +37,24 @@ struct Call {
     std::vector<DWORD> numbers = {}; // its other arguments in order (access, share, ...)
 };
 const std::vector<Call> &Calls();
-void LogCall(const std::string &name, const std::string &args = std::string());
-// Logs the call; answers the error that FailCall scripted for it, or 0 to go on.
-DWORD EnterCall(const Call &call);
-// Every later call of the named function on that path or key (compared without case) fails with
-// the error, and does nothing else; with `second`, only those whose second field matches too.
-void FailCall(const std::string &name, const std::string &path, DWORD error,
-              const std::string &second = std::string());
 int CountCalls(const std::string &name);
 // The names of the calls, in order, keeping only those in the given set.
 std::vector<std::string> CallSequence(const std::vector<std::string> &names);
 // The paths (or keys) that the calls of this function named, in order.
 std::vector<std::string> PathsGivenTo(const std::string &name);
 void ClearCalls();
+
+// How each simulated call begins. LogCall only logs it; EnterCall logs it and answers the error
+// that FailCall scripted for it, or 0 to go on.
+void LogCall(const std::string &name, const std::string &args = std::string());
+DWORD EnterCall(const Call &call);
+// Every later call of the named function on that path or key (compared without case) fails with
+// the error, and does nothing else; with `second`, only those whose second field matches too.
+// Only the calls FailableCalls names answer such an error: FailCall on any other is a fault, as
+// the failure would never happen.
+void FailCall(const std::string &name, const std::string &path, DWORD error,
+              const std::string &second = std::string());
+const std::vector<std::string> &FailableCalls();
 
 // ---- Heap ----
 int LiveHeapBlocks();
@@ -73,6 +78,8 @@ void SetRegString(HKEY hive, const std::string &key, const std::string &value,
 void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
                  const std::string &data);
 bool RegKeyExists(HKEY hive, const std::string &key);
+// A value's data bytes; empty when the key or the value is missing.
+std::string RegValueData(HKEY hive, const std::string &key, const std::string &value);
 // The subkey names in enumeration order.
 std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key);
 // Every key below the hive, as full paths, in enumeration order.
@@ -213,6 +220,7 @@ bool WindowExists(HWND window);
 bool IsVisible(HWND window);
 int ShownWith(HWND window); // the show command, or -1 if never shown
 bool WasUpdated(HWND window);
+bool IsMinimised(HWND window);
 HICON BigIcon(HWND window);
 bool BigIconSet(HWND window);
 bool SmallIconSet(HWND window);
@@ -223,14 +231,66 @@ std::pair<int, int> EditSelection(HWND dialog, int id);
 std::vector<std::string> ListItems(HWND dialog, int id);
 int ListSelection(HWND dialog, int id);
 int FocusedControl(HWND dialog); // the id of the control with the focus, or 0
+// EnableWindow's state, a dialog's or a control's (WS_DISABLED at creation). A disabled dialog
+// still finds queued in its queue what was typed or clicked before or while it was disabled; keys
+// go on reaching its focused control.
+bool IsEnabled(HWND window);
 
+// The dialog's caption as SetWindowTextA set it last (empty before), and every caption set, in
+// order, with its virtual time.
+std::string Caption(HWND window);
+struct CaptionSet {
+    DWORD at;
+    HWND window;
+    std::string text;
+};
+const std::vector<CaptionSet> &CaptionsSet();
+
+// Another process's top-level window of the class with this user data (GWL_USERDATA), visible,
+// minimised or not; FindWindowExA finds it before the program's own.
+HWND MakeWindowElsewhere(const std::string &className, LONG userData, bool minimised);
+HWND ForegroundWindow(); // the last SetForegroundWindow's, or null
+
+// The cursor the screen shows (LoadCursorA's handles for system cursors), and the mouse moved
+// over a control of the dialog (0: over the dialog itself): the system sends WM_SETCURSOR,
+// which a control passes to its dialog first; unless the dialog's procedure answers it (TRUE,
+// and for a control also TRUE as DWL_MSGRESULT), the default handling shows the arrow.
+HCURSOR CurrentCursor();
+HCURSOR CursorHandle(int resourceId);
+void HoverOver(HWND dialog, int id);
+
+// ---- Input and the message queue ----
 // The message queue that GetMessageA serves. When it runs dry without a quit message, the
 // program would wait for ever: the simulation records a fault and ends the loop with
 // WM_QUIT and code kQueueRanDry.
 const int kQueueRanDry = 0x0BAD;
 void PostKey(HWND window, WPARAM key); // WM_KEYDOWN then WM_KEYUP
+// Keys pressed together as a person does: WM_KEYDOWN for each held key in order, then for the
+// key, then WM_KEYUP in reverse. While each message is handled, GetKeyState reports the keys
+// down at the time it was posted.
+void PostKeyChord(HWND window, const std::vector<WPARAM> &held, WPARAM key);
 void PostClose(HWND window);
 void PostCommand(HWND window, int id);
+// A click on a control, as the mouse gives it: WM_LBUTTONDOWN and WM_LBUTTONUP to it; a push
+// button then notifies the dialog.
+void PostClick(HWND dialog, int id);
+// The person presses the left button on the dialog's frame (HTCAPTION, HTMINBUTTON) and lets it
+// go: WM_NCLBUTTONDOWN with the button down, then WM_NCLBUTTONUP. Delivered to the dialog and
+// left to its default handling, the press on the caption starts the system's move loop and the
+// one on the minimise box minimises it; each is recorded.
+void PressOnFrame(HWND dialog, int hitTest);
+struct FrameAct {
+    DWORD at;
+    HWND window;
+    int hitTest;
+};
+const std::vector<FrameAct> &FrameActs();
+// Another process posts a message to a window of the program: the mouse's buttons are up. A
+// timer message with an address in lParam, dispatched, calls that address (as Wine and the
+// older systems do).
+void PostElsewhere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The keyboard and mouse messages that reached a window's procedure or a control, in order.
+const std::vector<UINT> &InputDelivered();
 // Called with the dialog before each message is handed out while the dialog exists, so a
 // test can act between messages; null for none.
 void OnEachMessage(void (*hook)(HWND));
@@ -255,60 +315,12 @@ const std::vector<SentMessage> &SentFromElsewhere();
 // default handling gets it through DispatchMessageA or IsDialogMessageA.
 void UncoverAt(DWORD at);
 const std::vector<DWORD> &Paints(); // when the dialog was painted
-// MsgWaitForMultipleObjects ends only for what arrived since the program last looked at its
-// queue and is of a kind its mask names: a message the program posts itself counts as posted,
-// even a key, and what a peek saw and left queued no longer ends a wait.
-// EnableWindow's state, a dialog's or a control's (WS_DISABLED at creation). A disabled dialog
-// still finds queued in its queue what was typed or clicked before or while it was disabled; keys
-// go on reaching its focused control.
-bool IsEnabled(HWND window);
-// A click on a control, as the mouse gives it: WM_LBUTTONDOWN and WM_LBUTTONUP to it; a push
-// button then notifies the dialog.
-void PostClick(HWND dialog, int id);
-// The cursor the screen shows (LoadCursorA's handles for system cursors), and the mouse moved
-// over a control of the dialog (0: over the dialog itself): the system sends WM_SETCURSOR,
-// which a control passes to its dialog first; unless the dialog's procedure answers it (TRUE,
-// and for a control also TRUE as DWL_MSGRESULT), the default handling shows the arrow.
-HCURSOR CurrentCursor();
-// The keyboard and mouse messages that reached a window's procedure or a control, in order.
-const std::vector<UINT> &InputDelivered();
-HCURSOR CursorHandle(int resourceId);
-void HoverOver(HWND dialog, int id);
 
-// The dialog's caption as SetWindowTextA set it last (empty before), and every caption set, in
-// order, with its virtual time.
-std::string Caption(HWND window);
-struct CaptionSet {
-    DWORD at;
-    HWND window;
-    std::string text;
-};
-const std::vector<CaptionSet> &CaptionsSet();
-// The person presses the left button on the dialog's frame (HTCAPTION, HTMINBUTTON) and lets it
-// go: WM_NCLBUTTONDOWN with the button down, then WM_NCLBUTTONUP. Delivered to the dialog and
-// left to its default handling, the press on the caption starts the system's move loop and the
-// one on the minimise box minimises it; each is recorded.
-void PressOnFrame(HWND dialog, int hitTest);
-struct FrameAct {
-    DWORD at;
-    HWND window;
-    int hitTest;
-};
-const std::vector<FrameAct> &FrameActs();
-bool IsMinimised(HWND window);
-// Another process's top-level window of the class with this user data (GWL_USERDATA), visible,
-// minimised or not; FindWindowExA finds it before the program's own.
-HWND MakeWindowElsewhere(const std::string &className, LONG userData, bool minimised);
-HWND ForegroundWindow(); // the last SetForegroundWindow's, or null
-// Another process posts a message to a window of the program: the mouse's buttons are up.
-void PostElsewhere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The thread's message filter (WH_MSGFILTER) is called with MSGF_DIALOGBOX by a message box's
-// own loop for each message it takes; a nonzero answer keeps the message from it. A timer
-// message with an address in lParam, dispatched, calls that address (as Wine and the older
-// systems do).
-
-// Message boxes: each answer scripted in order. An unscripted box with more than an OK button
-// is a fault and answers IDNO.
+// ---- Message boxes ----
+// Each answer scripted in order. An unscripted box with more than an OK button is a fault and
+// answers IDNO. Before its answer, the box's own loop takes what is queued, calling the thread's
+// message filter (WH_MSGFILTER) with MSGF_DIALOGBOX for each message; a nonzero answer keeps the
+// message from it.
 struct MessageBoxCall {
     HWND owner;
     std::string text;
@@ -328,7 +340,7 @@ const std::vector<MessageBoxCall> &MessageBoxes();
 // none. Calls that the hook itself makes do not call it again.
 void OnCall(void (*hook)(const Call &call));
 
-// ---- Clipboard, keyboard and movable memory ----
+// ---- Clipboard and movable memory ----
 // What the clipboard holds as CF_TEXT: up to its first zero byte, or every byte of the block.
 bool HasClipboardText();
 std::string ClipboardText();
@@ -343,10 +355,6 @@ void FailGlobalAllocation(bool on);
 // and blocks left locked.
 int LiveGlobalBlocks();
 int LockedGlobalBlocks();
-// Keys pressed together as a person does: WM_KEYDOWN for each held key in order, then for the
-// key, then WM_KEYUP in reverse. While each message is handled, GetKeyState reports the keys
-// down at the time it was posted.
-void PostKeyChord(HWND window, const std::vector<WPARAM> &held, WPARAM key);
 
 // ---- ANSI code page ----
 // The code page the "A" calls' bytes are in: 1252 (at Reset), 932 (Shift-JIS) or 65001

@@ -1,4 +1,8 @@
 // The simulated string functions of user32 and kernel32.
+//
+// Leaves out: the user's locale in lstrcmpiA, which compares case-folded bytes (the real one
+// sorts punctuation and accented letters by the locale's rules); in wsprintfA, precision ("%.5s"),
+// the "#" flag and the %S and %p conversions.
 #include "platform/sim/internal.h"
 
 #include <cstdarg>
