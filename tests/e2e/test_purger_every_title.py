@@ -6,7 +6,7 @@ title included, is as it was before the title was installed.
 
 The titles' layouts are written by hand from what their installers make (titles.py): a wrong
 letter in the remover's idea of a folder, group, shortcut or key leaves that part behind and fails
-its title. Each title runs in a fresh prefix of its own; several prefixes run at once."""
+its title's test. Each title runs in a fresh prefix of its own; several prefixes run at once."""
 
 import re
 import sys
