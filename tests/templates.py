@@ -69,3 +69,25 @@ REMOVER = dict(
     icon=103, icon_images=[(16, 16, 4), (16, 16, 24), (16, 16, 32), (32, 32, 4), (32, 32, 8),
                            (48, 48, 8)],
 )
+
+
+def control_id(template, cls, text=""):
+    """The id of the template's one control of that class and text; the tests that drive a window
+    find its controls by what they are, as a person does, and not by a number of their own."""
+    ids = [item[0] for item in template["items"] if item[1] == cls and item[2] == text]
+    if len(ids) != 1 or ids[0] < 0:
+        raise KeyError("no one control %s %r with an id in the template: %r" % (cls, text, ids))
+    return ids[0]
+
+
+def report_field(label):
+    """The id of the probe's field that the report line with that label shows."""
+    ids = [cid for cid, line_label, _ in PROBE_REPORT_LINES if line_label == label]
+    if len(ids) != 1:
+        raise KeyError("no report line labelled %r" % label)
+    return ids[0]
+
+
+# The remover's list of titles and its button.
+REMOVER_LIST = control_id(REMOVER, "LISTBOX")
+REMOVER_BUTTON = control_id(REMOVER, "BUTTON", "D\xe9sinstaller")

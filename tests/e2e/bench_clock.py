@@ -24,10 +24,13 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import templates  # noqa: E402
 from winehost import WineHost  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
-PROCESSOR = 1002
+CAPTION = templates.PROBE["title"]
+PROCESSOR = templates.report_field("Processeur:")
 WAIT_MS = 20000
 
 
@@ -63,7 +66,7 @@ def measure(host, ctl, helper, probe, runs, cpu=None):
     print("run  processor line  host counter  error")
     for run in range(1, runs + 1):
         rate = subprocess.Popen([str(helper), "1000"], stdout=subprocess.PIPE, text=True)
-        seconds, line = shown(host, ctl, probe, "Testeur", PROCESSOR, cpu)
+        seconds, line = shown(host, ctl, probe, CAPTION, PROCESSOR, cpu)
         truth = float(rate.communicate()[0])
         error = abs(int(line) - truth) / truth
         errors.append(error)
@@ -89,7 +92,7 @@ def main():
         subprocess.run(["c++", "-O2", "-o", str(helper), str(HERE / "tsc_rate.cpp")], check=True)
         ctl = host.winctl()
         probe, empty = host.exe("sysprobe.exe"), host.exe("empty_dialog.exe")
-        shown(host, ctl, probe, "Testeur")  # the first start of a prefix loads more
+        shown(host, ctl, probe, CAPTION)  # the first start of a prefix loads more
         shown(host, ctl, empty, "Vide")
 
         print("quiet machine")

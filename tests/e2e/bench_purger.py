@@ -22,7 +22,7 @@ from winehost import WineHost  # noqa: E402
 
 SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
 CURRENT_VERSION = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
-ROW = 0  # its install folder and its group lie two levels below their bases
+TITLE = 0  # the first title: its install folder and its group lie two levels below their bases
 INSTALL = r"Lu Varéno\Orbe Débutant"
 WALK_LEVELS = 2  # the folder itself and the publisher's folder, below each base
 
@@ -63,7 +63,7 @@ def main():
         runs, left = {}, []
         for mode in ("engine", "window"):
             make_tree(install, args.folders, args.files)
-            runs[mode] = run_json(host, mode, ROW)
+            runs[mode] = run_json(host, mode, TITLE)
             left += [str(p) for p in (host.path(program_files + "\\Lu Varéno"),) if p.exists()]
         rd_work = rd["seconds"] - start
         left += [str(p) for p in (host.path(r"C:\bench\rd"),) if p.exists()]

@@ -7,12 +7,13 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import templates  # noqa: E402
+from templates import REMOVER_BUTTON, REMOVER_LIST  # noqa: E402
 from winehost import WineHost  # noqa: E402
 
-PROBE = "Testeur"
-REMOVER = "D\xe9sinstalleur"
-REMOVE_BUTTON = 1002
-REMOVER_LIST = 1001
+PROBE = templates.PROBE["title"]
+REMOVER = templates.REMOVER["title"]
 INSTALLED = "Orbe D\xe9butant"
 IDYES, IDOK = 6, 1
 WAIT_MS = 30000
@@ -53,7 +54,7 @@ def take_remover(host, out):
 
     lines = ctl("items", REMOVER_LIST)["items"]
     ctl("select", REMOVER_LIST, lines.index(INSTALLED))
-    ctl("click", REMOVE_BUTTON)
+    ctl("click", REMOVER_BUTTON)
     ctl("msgbox", "Question", WAIT_MS)
     ctl("click", IDYES)
     ctl("msgbox", "Confirmation", WAIT_MS)

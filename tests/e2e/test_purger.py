@@ -9,15 +9,16 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
+import command_line  # noqa: E402
+import remover_machine  # noqa: E402
+import remover_window  # noqa: E402
 import templates  # noqa: E402
+from remover_machine import PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
+from titles import ACCENTED, BEGINNER, BEGINNER_DOWNLOAD, MAIL  # noqa: E402
+from window_harness import IDNO, IDYES, WAIT_MS  # noqa: E402
 
 TEMPLATE = templates.REMOVER
-WAIT_MS = driving.WAIT_MS
-LIST, BUTTON = driving.REMOVER_LIST, driving.REMOVER_BUTTON
-IDYES, IDNO = driving.IDYES, driving.IDNO
-
-from driving import BEGINNER, BEGINNER_DOWNLOAD, MAIL, PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
+LIST, BUTTON = templates.REMOVER_LIST, templates.REMOVER_BUTTON
 
 # A 64-bit prefix's Program Files for its 64-bit programs, and the remover's Uninstall key as its
 # 64-bit view shows it.
@@ -39,7 +40,7 @@ SORTED_LINES = [
     "Version Portable",
 ]
 
-result_text = driving.remover_result_text
+result_text = remover_window.remover_result_text
 
 
 def tree(root):
@@ -51,7 +52,7 @@ def tree(root):
     return found
 
 
-class PurgerTest(driving.RemoverTest):
+class PurgerTest(remover_machine.RemoverTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -85,7 +86,7 @@ class PurgerTest(driving.RemoverTest):
         return self.host.reg_values(key) is not None
 
     def press_remove(self, line, answer):
-        return driving.remove_through_window(self.ctl, self.CAPTION, line, answer)
+        return remover_window.remove_through_window(self.ctl, self.CAPTION, line, answer)
 
     def remove(self, line, answer=IDYES):
         return self.machine.remove(self.ctl, line, answer)
@@ -129,7 +130,7 @@ class PurgerTest(driving.RemoverTest):
         if host.arch != "win64":
             self.skipTest("a 32-bit prefix has one side")
         title_key = UNINSTALL_KEY + r"\LuVareno1"
-        native_publisher = NATIVE_PROGRAM_FILES + "\\" + driving.ACCENTED
+        native_publisher = NATIVE_PROGRAM_FILES + "\\" + ACCENTED
         machine.write("%s\\%s\\cours.exe" % (native_publisher, BEGINNER.folder), "64")
         host.reg_add(title_key, "DisplayName", "64", view=64)
         try:
@@ -155,7 +156,7 @@ class PurgerTest(driving.RemoverTest):
         # There a deletion by name takes every subkey: a subkey whose name does not fit in a
         # path keeps the title key, and the count is what went.
         if self.host.arch != "win32":
-            self.skipTest(driving.NO_95_FAMILY_IN_64_BITS)
+            self.skipTest(command_line.NO_95_FAMILY_IN_64_BITS)
         long_name = PUBLISHER_KEY + r"\LuVareno1" + "\\" + "n" * 255
         self.machine.install(BEGINNER)
         self.host.reg_add(long_name, "Niveau", "2")
@@ -221,7 +222,7 @@ class PurgerTest(driving.RemoverTest):
     def test_on_windows_98_links_are_told_by_their_attributes_alone(self):
         # The 95 family cannot hold folders open: the remover works there without holds.
         if self.host.arch != "win32":
-            self.skipTest(driving.NO_95_FAMILY_IN_64_BITS)
+            self.skipTest(command_line.NO_95_FAMILY_IN_64_BITS)
         self.host.set_version("win98")
         try:
             self.test_links_inside_an_install_folder_are_left_with_their_targets()
@@ -267,4 +268,4 @@ class PurgerTest(driving.RemoverTest):
 
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder (purger.exe, winctl.exe)")
+    command_line.main("the win32 build folder (purger.exe, winctl.exe)")

@@ -13,18 +13,20 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
-from driving import BEGINNER, IDOK, IDYES, REMOVER_ALONE, remover_result_text  # noqa: E402
+import command_line  # noqa: E402
+import remover_machine  # noqa: E402
+from remover_window import remove_through_window, remover_result_text  # noqa: E402
+from templates import REMOVER_LIST  # noqa: E402
+from titles import BEGINNER, REMOVER_ALONE  # noqa: E402
+from window_harness import IDOK, IDYES, WAIT_MS  # noqa: E402
 from winehost import WinCtlError  # noqa: E402
-
-WAIT_MS = driving.WAIT_MS
 
 # A long removal: each subfolder costs a pause of 100 ms.
 SUBFOLDERS, FILES_EACH = 120, 2
 PING_EVERY_MS, LONGEST_ANSWER_MS = 250, 1000
 
 
-class PurgerAliveTest(driving.RemoverTest):
+class PurgerAliveTest(remover_machine.RemoverTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -33,7 +35,7 @@ class PurgerAliveTest(driving.RemoverTest):
 
     def setUp(self):
         self.machine.uninstall_everything((BEGINNER,))
-        self.host.reg_delete(driving.PUBLISHER_KEY)
+        self.host.reg_delete(remover_machine.PUBLISHER_KEY)
 
     def folder(self):
         return self.machine.folder_of(BEGINNER)
@@ -56,8 +58,8 @@ class PurgerAliveTest(driving.RemoverTest):
         # The publisher's key goes too, left empty.
         count = REMOVER_ALONE + 1 + SUBFOLDERS * (FILES_EACH + 1)
         with self.window() as remover:
-            lines = self.ctl("items", driving.REMOVER_LIST)["items"]
-            self.ctl("select", driving.REMOVER_LIST, lines.index(BEGINNER.line))
+            lines = self.ctl("items", REMOVER_LIST)["items"]
+            self.ctl("select", REMOVER_LIST, lines.index(BEGINNER.line))
             # Keys through the X server reach the window: Space presses the focused button.
             self.keys("space")
             self.ctl("msgbox", "Question", WAIT_MS)
@@ -97,7 +99,7 @@ class PurgerAliveTest(driving.RemoverTest):
     def test_on_windows_98_the_window_answers_and_takes_no_input_as_well(self):
         # The 95 family: no folder holds, and the same waits.
         if self.host.arch != "win32":
-            self.skipTest(driving.NO_95_FAMILY_IN_64_BITS)
+            self.skipTest(command_line.NO_95_FAMILY_IN_64_BITS)
         self.host.set_version("win98")
         try:
             self.test_window_answers_and_takes_no_input_during_a_long_removal()
@@ -110,9 +112,9 @@ class PurgerAliveTest(driving.RemoverTest):
         self.other("hold", held)
         try:
             with self.window() as remover:
-                first = driving.remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
+                first = remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
                 self.other("release")
-                second = driving.remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
+                second = remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
                 remover.close()
         finally:
             self.other("release", check=False)
@@ -127,4 +129,4 @@ class PurgerAliveTest(driving.RemoverTest):
 
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder (purger.exe, winctl.exe)")
+    command_line.main("the win32 build folder (purger.exe, winctl.exe)")

@@ -18,20 +18,21 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
-import templates  # noqa: E402
+import command_line  # noqa: E402
+import parallel  # noqa: E402
+import remover_machine  # noqa: E402
+import remover_window  # noqa: E402
+from remover_machine import PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
+from titles import BEGINNER, MAIL, REMOVER_ALONE  # noqa: E402
 
-CAPTION = templates.REMOVER["title"]
-FONT = driving.winctl_font(templates.REMOVER)
-
-from driving import BEGINNER, MAIL, PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
+CAPTION = remover_window.CAPTION
 PRECIOUS_KEY = r"HKCU\Software\Precieux"
 # The title every case removes, and another that stays.
 TITLE, OTHER = BEGINNER, MAIL
 TITLE_KEY = TITLE.key
 # A thing that must stay in the install folder keeps that folder and the publisher's folder
 # above it: 13 of the title's 15 before what the case adds.
-ALONE = driving.REMOVER_ALONE
+ALONE = REMOVER_ALONE
 KEPT_IN_INSTALL_FOLDER = ALONE - 2
 
 # Full-width and other look-alikes that the Windows-1252 listing renders as ASCII.
@@ -57,7 +58,7 @@ class Case:
         self.attributes = attributes
 
 
-class World(driving.RemoverMachine):
+class World(remover_machine.RemoverMachine):
     """One fresh prefix with the title installed and the precious things around it."""
 
     def __init__(self, host):
@@ -122,7 +123,7 @@ class World(driving.RemoverMachine):
     def files(self):
         # Drive C: but the Windows folder, and the prefix's device links.
         found = {"C:/" + k: v for k, v in super().files().items()}
-        devices = driving.snapshot(self.host.prefix / "dosdevices")
+        devices = remover_machine.snapshot(self.host.prefix / "dosdevices")
         found.update({"dosdevices/" + k: v for k, v in devices.items()})
         return found
 
@@ -322,7 +323,7 @@ def is_below(path, top):
 def run_case(case):
     """Plants the case's world in a fresh prefix, removes the title through the window; returns
     what the checks need, or the exception that stopped it."""
-    with driving.new_host() as host:
+    with command_line.new_host() as host:
         world = World(host)
         try:
             world.surround()
@@ -332,10 +333,10 @@ def run_case(case):
             outcome = {"world_names": world.names(), "before": before,
                        "install_folder": world.install_folder}
             ctl = host.winctl()
-            with driving.Window(host, ctl, "purger.exe", CAPTION, FONT) as remover:
+            with remover_window.window(host, ctl) as remover:
                 try:
-                    outcome["text"] = driving.remove_through_window(ctl, CAPTION, TITLE.line,
-                                                                    result_ms=case.result_ms)
+                    outcome["text"] = remover_window.remove_through_window(
+                        ctl, CAPTION, TITLE.line, result_ms=case.result_ms)
                 except AssertionError as error:
                     outcome["text"] = None
                     outcome["error"] = str(error)
@@ -359,7 +360,7 @@ class ConfinedRemovalTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.outcomes = driving.run_in_parallel(run_case, {case.name: case for case in CASES})
+        cls.outcomes = parallel.run_in_parallel(run_case, {case.name: case for case in CASES})
 
     def check(self, case):
         outcome = self.outcomes[case.name]
@@ -406,12 +407,12 @@ class ConfinedRemovalTest(unittest.TestCase):
         if case.named:
             # A key is named by its full name, an entry by its path in the install folder.
             self.assertIn(outcome["text"], [
-                driving.remover_result_text(
+                remover_window.remover_result_text(
                     case.count, name if name.startswith("HKEY_")
                     else outcome["install_folder"] + "\\" + name, case.why)
                 for name in case.named])
         else:
-            self.assertEqual(outcome["text"], driving.remover_result_text(case.count))
+            self.assertEqual(outcome["text"], remover_window.remover_result_text(case.count))
 
 
 def add_tests():
@@ -425,4 +426,4 @@ def add_tests():
 add_tests()
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder (purger.exe, winctl.exe, plant.exe)")
+    command_line.main("the win32 build folder (purger.exe, winctl.exe, plant.exe)")

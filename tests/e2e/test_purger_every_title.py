@@ -4,10 +4,9 @@ title that stays, removed through the window. The box counts exactly what the ti
 its emptied publisher's folders, nothing of the title remains, and everything else, the other
 title included, is as it was before the title was installed.
 
-The titles' layouts are written by hand from what their installers make (in the e2e support
-module, driving.py): a wrong letter in the remover's idea of a folder, group, shortcut or key
-leaves that part behind and fails its row. Each row runs in a fresh prefix of its own; several
-prefixes run at once."""
+The titles' layouts are written by hand from what their installers make (titles.py): a wrong
+letter in the remover's idea of a folder, group, shortcut or key leaves that part behind and fails
+its title's test. Each title runs in a fresh prefix of its own; several prefixes run at once."""
 
 import re
 import sys
@@ -17,11 +16,14 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
-
-from driving import (BEGINNER, BEGINNER_DOWNLOAD, INTERMEDIATE, INTERMEDIATE_DOWNLOAD,  # noqa: E402
-                     MAIL, MAIL_DOWNLOAD, PHOTOS, PHOTOS_DOWNLOAD, PORTABLE, PUBLISHER_KEY,
-                     SPREADSHEET, TRIAL, UNINSTALL_KEY)
+import command_line  # noqa: E402
+import parallel  # noqa: E402
+import remover_machine  # noqa: E402
+import remover_window  # noqa: E402
+from remover_machine import PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
+from titles import (BEGINNER, BEGINNER_DOWNLOAD, INTERMEDIATE, INTERMEDIATE_DOWNLOAD,  # noqa: E402
+                    MAIL, MAIL_DOWNLOAD, PHOTOS, PHOTOS_DOWNLOAD, PORTABLE, SPREADSHEET, TITLES,
+                    TRIAL)
 
 # Each title removed beside another that stays, and what the box must count:
 # - a full edition beside its download edition: six entries of its install tree and its folder
@@ -59,8 +61,8 @@ def run_case(case):
     """Installs the other title, notes the machine, installs the title and removes it through
     the window; returns the box's text and the machine before and after."""
     title, other, _ = case
-    with driving.new_host() as host:
-        machine = driving.RemoverMachine(host)
+    with command_line.new_host() as host:
+        machine = remover_machine.RemoverMachine(host)
         surround(machine)
         # Each file holds its title's line.
         machine.install(other, text=other.line)
@@ -79,7 +81,7 @@ class EveryTitleTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.outcomes = driving.run_in_parallel(run_case, {case[0].line: case for case in CASES})
+        cls.outcomes = parallel.run_in_parallel(run_case, {case[0].line: case for case in CASES})
 
     def check(self, case):
         title, _, count = case
@@ -89,14 +91,15 @@ class EveryTitleTest(unittest.TestCase):
         before_files, before_keys = outcome["before"]
         after_files, after_keys = outcome["after"]
         self.assertGreater(len(outcome["installed"]), len(before_files), "nothing was installed")
-        self.assertEqual(sorted(set(after_files) - set(before_files)), [],
-                         "what is left of the title")
-        self.assertEqual(sorted(set(before_files) - set(after_files)), [],
-                         "what went that was not the title's")
-        changed = sorted(p for p in before_files if before_files[p] != after_files[p])
+        appeared, went, changed = remover_machine.differences(before_files, after_files)
+        self.assertEqual(appeared, [], "what is left of the title")
+        self.assertEqual(went, [], "what went that was not the title's")
         self.assertEqual(changed, [], "what changed")
         self.assertEqual(after_keys, before_keys)
-        self.assertEqual(outcome["text"], driving.remover_result_text(count))
+        self.assertEqual(outcome["text"], remover_window.remover_result_text(count))
+
+    def test_every_title_of_the_catalogue_is_removed_once(self):
+        self.assertEqual([case[0] for case in CASES], list(TITLES))
 
 
 def add_tests():
@@ -111,4 +114,4 @@ def add_tests():
 add_tests()
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder (purger.exe, winctl.exe)")
+    command_line.main("the win32 build folder (purger.exe, winctl.exe)")

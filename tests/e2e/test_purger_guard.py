@@ -14,12 +14,16 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
+import command_line  # noqa: E402
+import remover_machine  # noqa: E402
 import templates  # noqa: E402
-from driving import BEGINNER, IDOK, IDYES, MAIL, REMOVER_ALONE, remover_result_text  # noqa: E402
+import window_harness  # noqa: E402
+from remover_window import remove_through_window, remover_result_text  # noqa: E402
+from templates import REMOVER_BUTTON, REMOVER_LIST  # noqa: E402
+from titles import BEGINNER, MAIL, REMOVER_ALONE  # noqa: E402
+from window_harness import IDOK, IDYES, WAIT_MS  # noqa: E402
 from winehost import WinCtlError  # noqa: E402
 
-WAIT_MS = driving.WAIT_MS
 WM_COMMAND, WM_TIMER = 0x111, 0x113
 # An address in the remover's code: a timer message naming it, dispatched, would jump there.
 CODE_ADDRESS = 0x401000
@@ -27,7 +31,7 @@ SUBFOLDERS = 40
 PROGRESS = "D\xe9sinstallation en cours\xa0: "
 
 
-class PurgerGuardTest(driving.RemoverTest):
+class PurgerGuardTest(remover_machine.RemoverTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -46,9 +50,9 @@ class PurgerGuardTest(driving.RemoverTest):
         return REMOVER_ALONE + 1 + 2 * SUBFOLDERS
 
     def press_and_confirm(self):
-        lines = self.ctl("items", driving.REMOVER_LIST)["items"]
-        self.ctl("select", driving.REMOVER_LIST, lines.index(BEGINNER.line))
-        self.ctl("click", driving.REMOVER_BUTTON)
+        lines = self.ctl("items", REMOVER_LIST)["items"]
+        self.ctl("select", REMOVER_LIST, lines.index(BEGINNER.line))
+        self.ctl("click", REMOVER_BUTTON)
         self.ctl("msgbox", "Question", WAIT_MS)
         self.other("wait", self.CAPTION, WAIT_MS)
 
@@ -56,8 +60,8 @@ class PurgerGuardTest(driving.RemoverTest):
         """Another program asks the dialog for a removal of another line, and posts timer
         messages naming the remover's code."""
         lines = self.ctl_lines
-        self.other("post", driving.REMOVER_LIST, 0x186, lines.index(MAIL.line), 0)  # LB_SETCURSEL
-        self.other("post", 0, WM_COMMAND, driving.REMOVER_BUTTON, 0)
+        self.other("post", REMOVER_LIST, 0x186, lines.index(MAIL.line), 0)  # LB_SETCURSEL
+        self.other("post", 0, WM_COMMAND, REMOVER_BUTTON, 0)
         self.other("post", 0, WM_COMMAND, IDOK, 0)
         self.other("post", 0, WM_TIMER, 1, CODE_ADDRESS)
         self.other("post", 0, 0x118, 1, CODE_ADDRESS)
@@ -71,7 +75,7 @@ class PurgerGuardTest(driving.RemoverTest):
         self.machine.install(BEGINNER)
         self.machine.install(MAIL)
         with self.window() as remover:
-            self.ctl_lines = self.ctl("items", driving.REMOVER_LIST)["items"]
+            self.ctl_lines = self.ctl("items", REMOVER_LIST)["items"]
             self.press_and_confirm()
             self.intrude()
             time.sleep(0.5)
@@ -183,13 +187,13 @@ class PurgerGuardTest(driving.RemoverTest):
     def test_escape_typed_after_a_removal_closes_the_remover(self):
         self.machine.install(BEGINNER)
         with self.window() as remover:
-            driving.remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
+            remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
             self.xdotool("key", "Escape")
             self.ctl("gone", WAIT_MS)
             self.assertEqual(remover.proc.wait(timeout=30), 0)
 
     def test_escape_closes_the_idle_probe(self):
-        probe = driving.Window(self.host, self.ctl, "sysprobe.exe", templates.PROBE["title"])
+        probe = window_harness.Window(self.host, self.ctl, "sysprobe.exe", templates.PROBE["title"])
         with probe:
             self.ctl("key", "escape")
             self.ctl("gone", WAIT_MS)
@@ -197,4 +201,4 @@ class PurgerGuardTest(driving.RemoverTest):
 
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder (purger.exe, sysprobe.exe, winctl.exe)")
+    command_line.main("the win32 build folder (purger.exe, sysprobe.exe, winctl.exe)")

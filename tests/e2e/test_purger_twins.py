@@ -13,10 +13,13 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-import driving  # noqa: E402
+import command_line  # noqa: E402
+import parallel  # noqa: E402
+import remover_machine  # noqa: E402
+import remover_window  # noqa: E402
+from remover_machine import PUBLISHER_KEY, SHELL_FOLDERS  # noqa: E402
+from titles import ACCENTED, BEGINNER, REMOVER_ALONE  # noqa: E402
 from winehost import WineHost  # noqa: E402
-
-from driving import ACCENTED, BEGINNER, REMOVER_ALONE, SHELL_FOLDERS  # noqa: E402
 
 COMMON_FOLDERS = SHELL_FOLDERS.replace("HKCU", "HKLM", 1)
 COMMON_PROGRAMS = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
@@ -32,7 +35,7 @@ def lay_out(host):
     """The remover's machine with the title installed for all users and its saved files in the
     VirtualStore, other programs' entries beside them; returns the machine, the twins' paths and
     the files and keys before the title was installed."""
-    machine = driving.RemoverMachine(host)
+    machine = remover_machine.RemoverMachine(host)
     local = "C:\\users\\%s\\AppData\\Local" % host.user_folder().name
     host.reg_add(SHELL_FOLDERS, "Local AppData", local)
     host.reg_add(COMMON_FOLDERS, "Common Programs", COMMON_PROGRAMS)
@@ -42,7 +45,7 @@ def lay_out(host):
     machine.write(store + r"\Autre\reglages.ini", "autre")
     machine.write(COMMON_PROGRAMS + r"\Autre\Autre.lnk", "autre")
     machine.write(COMMON_DESKTOP + r"\Autre.lnk", "autre")
-    host.reg_add(driving.PUBLISHER_KEY + r"\Autre", "Version", "1.0")
+    host.reg_add(PUBLISHER_KEY + r"\Autre", "Version", "1.0")
     before = machine.files(), machine.keys()
     machine.install(BEGINNER)
     twins = {"copy": "%s\\%s\\%s" % (store, ACCENTED, BEGINNER.folder),
@@ -57,7 +60,7 @@ def lay_out(host):
 
 def run_case(version):
     """Lays the machine out as the version and removes the title through the window."""
-    with WineHost(driving.BUILD) as host:
+    with WineHost(command_line.BUILD) as host:
         host.set_version(version)
         machine, twins, before = lay_out(host)
         installed = machine.files()
@@ -72,7 +75,7 @@ class TwinsTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.outcomes = driving.run_in_parallel(run_case, {"win10": "win10", "win98": "win98"})
+        cls.outcomes = parallel.run_in_parallel(run_case, {"win10": "win10", "win98": "win98"})
 
     def outcome(self, version):
         outcome = self.outcomes[version]
@@ -84,11 +87,12 @@ class TwinsTest(unittest.TestCase):
         outcome = self.outcome("win10")
         self.assertEqual(outcome["twins"], {"copy": False, "group": False, "shortcut": False})
         (before, before_keys), (after, after_keys) = outcome["before"], outcome["after"]
-        self.assertEqual(sorted(set(after) - set(before)), [], "what is left of the title")
-        self.assertEqual(sorted(set(before) - set(after)), [], "what went that was not the title's")
-        self.assertEqual(sorted(p for p in before if before[p] != after[p]), [], "what changed")
+        appeared, went, changed = remover_machine.differences(before, after)
+        self.assertEqual(appeared, [], "what is left of the title")
+        self.assertEqual(went, [], "what went that was not the title's")
+        self.assertEqual(changed, [], "what changed")
         self.assertEqual(after_keys, before_keys)
-        self.assertEqual(outcome["text"], driving.remover_result_text(
+        self.assertEqual(outcome["text"], remover_window.remover_result_text(
             REMOVER_ALONE + STORE_COMPONENTS + COMMON_COMPONENTS))
 
     def test_windows_98_leaves_them_alone(self):
@@ -99,8 +103,8 @@ class TwinsTest(unittest.TestCase):
         self.assertEqual(sorted(p for p in gone if "VirtualStore" in p or "ProgramData" in p or
                                 "Public" in p), [])
         self.assertEqual(sorted(p for p in after if installed[p] != after[p]), [], "what changed")
-        self.assertEqual(outcome["text"], driving.remover_result_text(REMOVER_ALONE))
+        self.assertEqual(outcome["text"], remover_window.remover_result_text(REMOVER_ALONE))
 
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder (purger.exe, winctl.exe)")
+    command_line.main("the win32 build folder (purger.exe, winctl.exe)")

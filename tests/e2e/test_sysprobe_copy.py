@@ -12,18 +12,20 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
+import command_line  # noqa: E402
 import templates  # noqa: E402
+import window_harness  # noqa: E402
 
 CAPTION = templates.PROBE["title"]
 TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
 KEY_NAMES = ["Orbe D\u00e9butant", "Atlas", "orbe Expert"]
 
 TITLE_KEYS, TITLE_KEYS_LABEL = templates.PROBE_REPORT_KEYS
+VERSION = templates.report_field("Version:")
 CLIPBOARD_WAIT_S = 10
 
 
-class ProbeCopyTest(driving.ProgramTest):
+class ProbeCopyTest(window_harness.ProgramTest):
     EXE = "sysprobe.exe"
     CAPTION = CAPTION
 
@@ -100,8 +102,8 @@ class ProbeCopyTest(driving.ProgramTest):
         # The dialog manager gives the version field the first focus with its whole text
         # selected; a selection of another field's text changes nothing either.
         with self.window() as probe:
-            self.assertEqual(self.ctl("focus")["id"], 1001)
-            self.ctl("selecttext", 1001, 0, -1)
+            self.assertEqual(self.ctl("focus")["id"], VERSION)
+            self.ctl("selecttext", VERSION, 0, -1)
             self.ctl("emptyclipboard")
             self.press("ctrl+c")
             answer = self.clipboard()
@@ -122,4 +124,4 @@ class ProbeCopyTest(driving.ProgramTest):
 
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder, with sysprobe.exe and winctl.exe")
+    command_line.main("the win32 build folder, with sysprobe.exe and winctl.exe")

@@ -12,14 +12,17 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
+import command_line  # noqa: E402
 import templates  # noqa: E402
+import window_harness  # noqa: E402
 
 HERE = Path(__file__).resolve().parent
 
 CAPTION = templates.PROBE["title"]
-PROCESSOR, MEMORY, SOUND, FREE_DISK, DISPLAY, CODEC, TITLE_KEYS = (
-    1002, 1003, 1005, 1006, 1007, 1009, 1011)
+PROCESSOR, MEMORY, SOUND, FREE_DISK, DISPLAY, CODEC = (templates.report_field(label) for label in (
+    "Processeur:", "M\xe9moire vive:", "Carte de son:", "Espace Disponible:", "Mode d'affichage:",
+    "Codec TechSmith:"))
+TITLE_KEYS = templates.PROBE_REPORT_KEYS[0]
 
 MEMORY_UNIT = 1024000
 DISK_UNIT = 1000000
@@ -71,7 +74,7 @@ class Report:
 
     @contextlib.contextmanager
     def shown(self):
-        with driving.Window(self.host, self.ctl, "sysprobe.exe", CAPTION) as probe:
+        with window_harness.Window(self.host, self.ctl, "sysprobe.exe", CAPTION) as probe:
             yield self.ctl
             probe.close()
 
@@ -84,7 +87,7 @@ class Report:
             return ctl("items", TITLE_KEYS)["items"]
 
 
-class DefaultScreenTest(driving.ProgramTest):
+class DefaultScreenTest(window_harness.ProgramTest):
     """One prefix at the harness's screen, 1024 x 768 at 24 bits."""
 
     @classmethod
@@ -179,9 +182,9 @@ class OtherScreenTest(unittest.TestCase):
     def test_the_display_line_follows_the_screen(self):
         for screen, line in [("1024x768x16", "1024 X 768 X 16 disponible"), ("800x600x24", "")]:
             with self.subTest(screen=screen):
-                with driving.new_host(screen=screen) as host:
+                with command_line.new_host(screen=screen) as host:
                     self.assertEqual(Report(host, host.winctl()).lines(DISPLAY), [line])
 
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder, with sysprobe.exe and winctl.exe")
+    command_line.main("the win32 build folder, with sysprobe.exe and winctl.exe")

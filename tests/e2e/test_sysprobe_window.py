@@ -6,10 +6,12 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-import driving  # noqa: E402
+import command_line  # noqa: E402
 import templates  # noqa: E402
+import window_harness  # noqa: E402
 
 TEMPLATE = templates.PROBE
+VERSION = templates.report_field("Version:")
 SCREEN = (1024, 768)
 
 WS_VISIBLE = 0x10000000
@@ -79,10 +81,10 @@ VERSION_LINES = [
 ]
 
 
-class ProbeWindowTest(driving.ProgramTest):
+class ProbeWindowTest(window_harness.ProgramTest):
     EXE = "sysprobe.exe"
     CAPTION = TEMPLATE["title"]
-    FONT = driving.winctl_font(TEMPLATE)
+    FONT = window_harness.winctl_font(TEMPLATE)
 
     def test_window_and_controls_follow_the_template(self):
         with self.window() as probe:
@@ -127,7 +129,7 @@ class ProbeWindowTest(driving.ProgramTest):
             with self.subTest(setting=setting):
                 self.host.set_version(setting)
                 with self.window() as probe:
-                    text = self.ctl("text", 1001)["text"]
+                    text = self.ctl("text", VERSION)["text"]
                     probe.close()
                 self.assertEqual(text, line)
 
@@ -139,4 +141,4 @@ class ProbeWindowTest(driving.ProgramTest):
 
 
 if __name__ == "__main__":
-    driving.main("the win32 build folder, with sysprobe.exe and winctl.exe")
+    command_line.main("the win32 build folder, with sysprobe.exe and winctl.exe")
