@@ -44,7 +44,7 @@ PROBE = dict(
 )
 
 # The probe's report as its copy writes it, after the caption: a line a field (the field's id, the
-# label before its text, the unit after it), then the title keys' label and a line a key.
+# label before its text, the unit after it), then the publisher's keys' label and a line a key.
 PROBE_REPORT_LINES = [
     (1001, "Version:", None),
     (1002, "Processeur:", "MHz"),

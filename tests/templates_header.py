@@ -41,8 +41,8 @@ def controls(name, what, template):
 
 def report_lines():
     lines = ["// The probe's report as its copy writes it, after the caption: a line a field (the",
-             "// label before the field's text, the unit after it), then the title keys' label and a",
-             "// line a key.",
+             "// label before the field's text, the unit after it), then the publisher's keys' label",
+             "// and a line a key.",
              "struct ReportLine {",
              "    int id;",
              "    const char *label;",

@@ -6,7 +6,7 @@ the Shell Folders values can be laid out by hand as Windows leaves them.
 As Windows 10, the remover takes the title's copy below the VirtualStore, its group below the
 common Programs and its shortcut on the common desktop too, each counted; as Windows 98, whose
 family has none of them, it leaves them where they are. Nothing else changes either way. Each
-system runs in a fresh prefix of its own, both at once."""
+system runs in a fresh prefix of its own, both at once; a 64-bit prefix runs Windows 10 alone."""
 
 import sys
 import unittest
@@ -19,7 +19,6 @@ import remover_machine  # noqa: E402
 import remover_window  # noqa: E402
 from remover_machine import PUBLISHER_KEY, SHELL_FOLDERS  # noqa: E402
 from titles import ACCENTED, BEGINNER, REMOVER_ALONE  # noqa: E402
-from winehost import WineHost  # noqa: E402
 
 COMMON_FOLDERS = SHELL_FOLDERS.replace("HKCU", "HKLM", 1)
 COMMON_PROGRAMS = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs"
@@ -60,7 +59,7 @@ def lay_out(host):
 
 def run_case(version):
     """Lays the machine out as the version and removes the title through the window."""
-    with WineHost(command_line.BUILD) as host:
+    with command_line.new_host() as host:
         host.set_version(version)
         machine, twins, before = lay_out(host)
         installed = machine.files()
@@ -75,7 +74,10 @@ class TwinsTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.outcomes = parallel.run_in_parallel(run_case, {"win10": "win10", "win98": "win98"})
+        versions = {"win10": "win10"}
+        if command_line.ARCH == "win32":
+            versions["win98"] = "win98"
+        cls.outcomes = parallel.run_in_parallel(run_case, versions)
 
     def outcome(self, version):
         outcome = self.outcomes[version]
@@ -96,6 +98,8 @@ class TwinsTest(unittest.TestCase):
             REMOVER_ALONE + STORE_COMPONENTS + COMMON_COMPONENTS))
 
     def test_windows_98_leaves_them_alone(self):
+        if command_line.ARCH != "win32":
+            self.skipTest(command_line.NO_95_FAMILY_IN_64_BITS)
         outcome = self.outcome("win98")
         self.assertEqual(outcome["twins"], {"copy": True, "group": True, "shortcut": True})
         installed, after = outcome["installed"], outcome["after"][0]

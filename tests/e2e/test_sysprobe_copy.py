@@ -17,10 +17,10 @@ import templates  # noqa: E402
 import window_harness  # noqa: E402
 
 CAPTION = templates.PROBE["title"]
-TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
+PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
 KEY_NAMES = ["Orbe D\u00e9butant", "Atlas", "orbe Expert"]
 
-TITLE_KEYS, TITLE_KEYS_LABEL = templates.PROBE_REPORT_KEYS
+PUBLISHER_KEYS, PUBLISHER_KEYS_LABEL = templates.PROBE_REPORT_KEYS
 VERSION = templates.report_field("Version:")
 CLIPBOARD_WAIT_S = 10
 
@@ -35,7 +35,7 @@ class ProbeCopyTest(window_harness.ProgramTest):
             raise AssertionError("xdotool is not installed (scripts/setup.sh installs it)")
         super().setUpClass()
         for name in KEY_NAMES:
-            cls.host.reg_add(TITLE_KEYS_KEY + "\\" + name)
+            cls.host.reg_add(PUBLISHER_KEY + "\\" + name)
 
     def xdotool(self, *args, check=True):
         env = dict(self.host.env)
@@ -69,8 +69,8 @@ class ProbeCopyTest(window_harness.ProgramTest):
             value = self.ctl("text", cid)["text"]
             line = label + (" " + value if value else "") + (" " + unit if unit else "")
             lines.append(line)
-        lines.append(TITLE_KEYS_LABEL)
-        lines += ["  " + item for item in self.ctl("items", TITLE_KEYS)["items"]]
+        lines.append(PUBLISHER_KEYS_LABEL)
+        lines += ["  " + item for item in self.ctl("items", PUBLISHER_KEYS)["items"]]
         return "".join(line + "\r\n" for line in lines).encode("cp1252")
 
     def clipboard(self):

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """End to end: every line of the probe's report under Wine, against the truth of this machine
-(memory, free disk, processor clock) and of the prefix (display, sound, codec, title keys)."""
+(memory, free disk, processor clock) and of the prefix (display, sound, codec, publisher's keys)."""
 
 import contextlib
 import os
@@ -22,7 +22,7 @@ CAPTION = templates.PROBE["title"]
 PROCESSOR, MEMORY, SOUND, FREE_DISK, DISPLAY, CODEC = (templates.report_field(label) for label in (
     "Processeur:", "M\xe9moire vive:", "Carte de son:", "Espace Disponible:", "Mode d'affichage:",
     "Codec TechSmith:"))
-TITLE_KEYS = templates.PROBE_REPORT_KEYS[0]
+PUBLISHER_KEYS = templates.PROBE_REPORT_KEYS[0]
 
 MEMORY_UNIT = 1024000
 DISK_UNIT = 1000000
@@ -32,7 +32,7 @@ MEMORY_SLACK = 1
 DISK_SLACK = 200
 CLOCK_SLACK = 0.10  # the clock is measured over 50 ms spins on a busy machine
 
-TITLE_KEYS_KEY = r"HKCU\Software\Lu Vareno"
+PUBLISHER_KEY = r"HKCU\Software\Lu Vareno"
 DRIVERS_KEY = r"HKCU\Software\Wine\Drivers"
 # ALSA's null device as the default: a sound device on a machine without a card.
 NULL_SOUND = "pcm.!default { type null }\nctl.!default { type hw card 0 }\n"
@@ -82,9 +82,9 @@ class Report:
         with self.shown() as ctl:
             return [ctl("text", i)["text"] for i in ids]
 
-    def title_keys(self):
+    def publisher_keys(self):
         with self.shown() as ctl:
-            return ctl("items", TITLE_KEYS)["items"]
+            return ctl("items", PUBLISHER_KEYS)["items"]
 
 
 class DefaultScreenTest(window_harness.ProgramTest):
@@ -158,21 +158,21 @@ class DefaultScreenTest(window_harness.ProgramTest):
                 asoundrc.unlink()
             self.host.reg_add(DRIVERS_KEY, "Audio", "")
 
-    def test_the_title_keys_are_listed_sorted(self):
+    def test_the_publisher_keys_are_listed_sorted(self):
         names = ["orbe Expert", "Zeta", "Orbe Débutant", "Atlas 2"]
         try:
             with self.subTest(keys="none"):
-                self.assertEqual(self.report.title_keys(), [])
-            self.host.reg_add(TITLE_KEYS_KEY)
+                self.assertEqual(self.report.publisher_keys(), [])
+            self.host.reg_add(PUBLISHER_KEY)
             with self.subTest(keys="the key without subkeys"):
-                self.assertEqual(self.report.title_keys(), [])
+                self.assertEqual(self.report.publisher_keys(), [])
             for name in names:
-                self.host.reg_add(TITLE_KEYS_KEY + "\\" + name)
-            self.host.reg_add(TITLE_KEYS_KEY + "\\Zeta\\Options")  # only direct subkeys count
+                self.host.reg_add(PUBLISHER_KEY + "\\" + name)
+            self.host.reg_add(PUBLISHER_KEY + "\\Zeta\\Options")  # only direct subkeys count
             with self.subTest(keys="four"):
-                self.assertEqual(self.report.title_keys(), sorted(names, key=str.casefold))
+                self.assertEqual(self.report.publisher_keys(), sorted(names, key=str.casefold))
         finally:
-            self.host.reg_delete(TITLE_KEYS_KEY)
+            self.host.reg_delete(PUBLISHER_KEY)
 
 
 class OtherScreenTest(unittest.TestCase):
