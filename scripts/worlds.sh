@@ -39,20 +39,23 @@ while [ $# -gt 0 ]; do
 done
 
 jobs=$(nproc)
-prepare --quiet native worlds_run
 
 if [ "$wine" -eq 1 ] && [ -n "$windows" ]; then
   echo "worlds: --wine and --windows exclude each other" >&2
   exit 2
 fi
 if [ "$wine" -eq 1 ]; then
+  # The worlds come from the native build's writer, which the win32 preset names.
+  prepare --quiet native worlds_run
   prepare --quiet win32 worlds_engine
   exec python3 tests/worlds/wine_worlds.py --build build/win32 \
     --generator build/native/worlds_run --worlds "${worlds:-300}" --seed "$seed" \
     --classes "$classes" --shrink-budget 40
 fi
 
-# Shards of consecutive seeds, one a processor; their figures are summed.
+# Over the simulation: the worlds preset's build, optimised and without the sanitizers. Shards of
+# consecutive seeds, one a processor; their figures are summed.
+prepare --quiet worlds worlds_run
 worlds="${worlds:-100000}"
 shards=$jobs
 [ "$shards" -le "$worlds" ] || shards=$worlds
@@ -62,7 +65,7 @@ pids=()
 start=$seed
 for ((i = 0; i < shards; i++)); do
   size=$((worlds / shards + (i < worlds % shards ? 1 : 0)))
-  build/native/worlds_run $windows --worlds "$size" --seed "$start" --classes "$classes" \
+  build/worlds/worlds_run $windows --worlds "$size" --seed "$start" --classes "$classes" \
     >"$out/$i.txt" 2>&1 &
   pids+=($!)
   start=$((start + size))

@@ -7,6 +7,7 @@
 #include "platform/sim/file_system.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace sim {
 namespace fs {
@@ -165,8 +166,16 @@ std::vector<Node *> Ordered(Node *folder) {
         ordered.push_back(child.get());
     }
     if (!creationOrder) {
-        std::stable_sort(ordered.begin(), ordered.end(),
-                         [](Node *a, Node *b) { return FoldWide(a->name) < FoldWide(b->name); });
+        // Each name folded once, not at every comparison.
+        std::vector<std::pair<std::u16string, Node *>> keyed;
+        for (Node *node : ordered) {
+            keyed.emplace_back(FoldWide(node->name), node);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            ordered[i] = keyed[i].second;
+        }
     }
     return ordered;
 }

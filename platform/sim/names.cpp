@@ -113,8 +113,17 @@ std::u16string FoldWide(const std::u16string &name) {
     return folded;
 }
 
+// Unit by unit, as FoldWide folds them: names are compared on every lookup, so no copies.
 bool SameWideName(const std::u16string &a, const std::u16string &b) {
-    return FoldWide(a) == FoldWide(b);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && FoldChar(a[i]) != FoldChar(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The registry's keys and the call log's paths, as Windows-1252 bytes.

@@ -151,8 +151,8 @@ Spot GenSpot(Classes classes) {
                                  kProgramsSpot,   kDesktopSpot,        kOutsideSpot,
                                  kRootSpot};
     // Twins: the title's copies below the twins' bases, and their neighbours.
-    static const Spot twins[] = {kStoreInstallSpot, kStoreUnaccentedSpot, kStorePublisherSpot,
-                                 kStoreSpot,        kLocalAppDataSpot,    kCommonGroupSpot,
+    static const Spot twins[] = {kStoreInstallSpot,   kStoreUnaccentedSpot, kStorePublisherSpot,
+                                 kStoreSpot,          kLocalAppDataSpot,    kCommonGroupSpot,
                                  kCommonProgramsSpot, kCommonDesktopSpot};
     if ((classes & kTwins) != 0 && Chance(3)) {
         return twins[Weighted({5, 2, 1, 1, 1, 4, 1, 2})];
@@ -240,8 +240,8 @@ Entry GenEntry(Classes classes) {
 
 // The title as its installer lays it out: files, a subfolder, the group's shortcuts, the desktop
 // shortcut.
-std::vector<Entry> TitleLayout(int row, Classes classes) {
-    const Title &title = TitleRow(row);
+std::vector<Entry> TitleLayout(int which, Classes classes) {
+    const Title &title = CatalogueTitle(which);
     std::vector<Entry> entries;
     auto file = [&](Spot spot, std::vector<Name> path) {
         Entry entry;
@@ -332,16 +332,16 @@ RegistryKey Key(bool currentUser, const std::string &path) {
     return key;
 }
 
-std::vector<RegistryKey> GenKeys(Classes classes, int row) {
-    const std::string title = TitleRow(row).registryKey;
+std::vector<RegistryKey> GenKeys(Classes classes, int which) {
+    const std::string title = CatalogueTitle(which).registryKey;
     const std::string publisher = "Software\\Lu Vareno\\";
     const std::string uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
     std::vector<RegistryKey> keys = {Key(true, publisher + "Autre Titre"),
                                      Key(true, "Software\\Autre Editeur\\Reglages"),
                                      Key(false, uninstall + "AutreProgramme")};
     // The title's keys, and the other titles' keys.
-    int otherRow = inRange(0, kTitleCount);
-    std::string other = TitleRow(otherRow).registryKey;
+    int otherTitle = inRange(0, kTitleCount);
+    std::string other = CatalogueTitle(otherTitle).registryKey;
     if (!other.empty() && other != title) {
         keys.push_back(Key(true, publisher + other));
         keys.push_back(Key(false, uninstall + other));
@@ -384,7 +384,7 @@ rc::Gen<World> GenWorld(Classes classes) {
     return rc::gen::exec([classes] {
         World world;
         world.classes = classes;
-        world.row = inRange(0, kTitleCount);
+        world.title = inRange(0, kTitleCount);
         world.programFiles = GenBase(classes, "C:\\Program Files");
         world.programs =
             Chance(8) ? world.programFiles : GenBase(classes, "C:\\Windows\\Start Menu\\Programs");
@@ -405,12 +405,13 @@ rc::Gen<World> GenWorld(Classes classes) {
         if ((classes & kTwins) != 0) {
             world.windows10 = !Chance(3);
             world.localAppData = GenBase(classes, "C:\\Users\\u\\AppData\\Local");
-            world.commonPrograms = Chance(8) ? world.programs
-                                             : GenBase(classes, "C:\\ProgramData\\Start Menu\\Programs");
+            world.commonPrograms = Chance(8)
+                                       ? world.programs
+                                       : GenBase(classes, "C:\\ProgramData\\Start Menu\\Programs");
             world.commonDesktop = GenBase(classes, "C:\\Users\\Public\\Desktop");
         }
         if (inRange(0, 6) != 0) {
-            world.entries = TitleLayout(world.row, classes);
+            world.entries = TitleLayout(world.title, classes);
         }
         // A container shrinks by dropping any of its entries, not only the last ones.
         auto more = *rc::gen::scale(0.3, rc::gen::container<std::vector<Entry>>(rc::gen::exec(
@@ -439,7 +440,7 @@ rc::Gen<World> GenWorld(Classes classes) {
                 world.entries.push_back(name);
             }
         }
-        world.keys = GenKeys(classes, world.row);
+        world.keys = GenKeys(classes, world.title);
         // Keys: now and then no other title's key keeps the publisher's key; and one of the
         // user's keys on the title's way swapped for a link between its check and its deletion.
         const std::string publisherKey = "Software\\Lu Vareno";
@@ -451,8 +452,9 @@ rc::Gen<World> GenWorld(Classes classes) {
                 }
             }
         }
-        const std::string titleKey = publisherKey + "\\" + TitleRow(world.row).registryKey;
-        if ((classes & kKeySwaps) && TitleRow(world.row).registryKey[0] != '\0' && Chance(3)) {
+        const std::string ownKey = CatalogueTitle(world.title).registryKey;
+        const std::string titleKey = publisherKey + "\\" + ownKey;
+        if ((classes & kKeySwaps) && !ownKey.empty() && Chance(3)) {
             std::vector<std::string> onTheWay = {publisherKey, titleKey};
             for (const RegistryKey &key : world.keys) {
                 if (key.currentUser &&

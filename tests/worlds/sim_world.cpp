@@ -2,7 +2,9 @@
 // oracle.
 #include "sim_world.h"
 
-#include "oracle.h"
+#include "call_audit.h"
+#include "snapshot.h"
+#include "win32_paths.h"
 
 #include "platform/sim/sim.h"
 #include "purger/catalogue.h"
@@ -21,9 +23,23 @@ SimPath ForSim(const Name &path) {
     return path;
 }
 
-// Keys: the key swaps of the world being run, each done once.
+// What another process does to the machine during one run, armed by RunWorld: the key swaps,
+// each done once, and the rewrite of ProgramFilesDir right after its first lookup.
 std::vector<KeySwap> pendingKeySwaps;
-void SwapKeys(const sim::Call &call) {
+std::optional<std::string> pendingProgramFiles;
+bool programFilesRead = false;
+
+// Called before each of the engine's calls does its work: a rewrite armed by the call before
+// lands between the two.
+void BetweenCalls(const sim::Call &call) {
+    if (pendingProgramFiles && programFilesRead) {
+        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
+                          *pendingProgramFiles);
+        pendingProgramFiles.reset();
+    }
+    if (call.name == "RegQueryValueExA" && call.second == "ProgramFilesDir") {
+        programFilesRead = true;
+    }
     for (auto it = pendingKeySwaps.begin(); it != pendingKeySwaps.end(); ++it) {
         if (call.name == it->call && FoldAnsi(call.path) == FoldAnsi("HKCU\\" + it->key)) {
             sim::MakeRegLink(HKEY_CURRENT_USER, it->key, HKEY_CURRENT_USER, it->target);
@@ -32,10 +48,6 @@ void SwapKeys(const sim::Call &call) {
         }
     }
 }
-
-// The rewrite of ProgramFilesDir after its first lookup, armed for one run.
-std::optional<std::string> pendingProgramFiles;
-bool baseRewritten = false;
 
 Snapshot Take() {
     Snapshot shot;
@@ -64,27 +76,9 @@ HKEY Hive(bool currentUser) {
     return currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-} // namespace
-
-// The engine's base lookups go through here (the link step wraps the simulation's function):
-// after ProgramFilesDir was read once, the world's later text takes its place.
-extern "C" LONG __real__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(HKEY, LPCSTR, LPDWORD, LPDWORD,
-                                                                 LPBYTE, LPDWORD);
-extern "C" LONG __wrap__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(HKEY key, LPCSTR name,
-                                                                 LPDWORD reserved, LPDWORD type,
-                                                                 LPBYTE data, LPDWORD size) {
-    LONG result =
-        __real__Z16RegQueryValueExAP6HKEY__PKcPjS3_PhS3_(key, name, reserved, type, data, size);
-    if (pendingProgramFiles && !baseRewritten && name != nullptr &&
-        std::string(name) == "ProgramFilesDir") {
-        baseRewritten = true;
-        sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
-                          *pendingProgramFiles);
-    }
-    return result;
-}
-
-void Materialise(const World &world, const Answers &answers) {
+// Resets the simulation, chooses the platform's answers and lays the entries and keys out.
+void LayOut(const World &world, const std::vector<Laid> &laid, const std::vector<LaidKey> &laidKeys,
+            const Answers &answers) {
     sim::Reset();
     if (answers.windows) {
         sim::SetPlatform(sim::Platform::kWindows);
@@ -124,7 +118,6 @@ void Materialise(const World &world, const Answers &answers) {
             sim::SetRegString(twin.hive, kShellFoldersKey, twin.name, *twin.value);
         }
     }
-    std::vector<Laid> laid = Lay(world);
     for (const Laid &entry : laid) {
         SimPath path = ForSim(entry.path);
         if (entry.kind == kFolder) {
@@ -162,7 +155,7 @@ void Materialise(const World &world, const Answers &answers) {
             sim::ReportRemovalWithoutRemoving(path);
         }
     }
-    for (const LaidKey &key : LayKeys(world)) {
+    for (const LaidKey &key : laidKeys) {
         if (!key.link) {
             sim::CreateRegKey(Hive(key.currentUser), key.path);
         } else {
@@ -177,9 +170,14 @@ void Materialise(const World &world, const Answers &answers) {
     }
 }
 
+} // namespace
+
 std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
-    Materialise(world, answers);
-    Expectation expect = Expect(world, answers);
+    // Laid once, for the simulation and the model alike.
+    std::vector<Laid> laid = Lay(world);
+    std::vector<LaidKey> laidKeys = LayKeys(world);
+    LayOut(world, laid, laidKeys, answers);
+    Expectation expect = Expect(world, laid, laidKeys, answers);
     Snapshot before = Take();
     std::vector<std::string> broken;
     // The world must be laid out as the model has it, or nothing below means anything.
@@ -190,11 +188,10 @@ std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
     }
     sim::ClearCalls();
     pendingProgramFiles = world.programFilesLater;
-    baseRewritten = false;
-    // Keys
+    programFilesRead = false;
     pendingKeySwaps = world.keySwaps;
-    sim::OnCall(SwapKeys);
-    int count = RemoveTitle(world.row);
+    sim::OnCall(BetweenCalls);
+    int count = RemoveTitle(world.title);
     sim::OnCall(nullptr);
     pendingKeySwaps.clear();
     pendingProgramFiles.reset();

@@ -148,7 +148,7 @@ def check_world(host, engine, work, world, title_keys):
         reg.write_bytes(b"\xff\xfe" + registry_file(world, title_keys).encode("utf-16-le"))
         host.wine("reg", "import", "Z:" + str(reg).replace("/", "\\"))
         before = snapshot(root)
-        code, out = host.wine(engine, world["row"], check=False)
+        code, out = host.wine(engine, world["title"], check=False)
         after = snapshot(root)
         if code != 0:
             return ["the engine ended with code %d: %s" % (code, out.strip())]

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 namespace worlds {
 namespace {
@@ -221,8 +222,8 @@ std::string ClassNames(Classes classes) {
     return names.empty() ? "none" : names;
 }
 
-const Title &TitleRow(int row) {
-    return kTitles[row];
+const Title &CatalogueTitle(int title) {
+    return kTitles[title];
 }
 
 bool IsAnsi(const Name &name) {
@@ -327,7 +328,7 @@ std::string VirtualStoreBase(const World &world, const std::optional<std::string
 }
 
 Name SpotPath(const World &world, const Place &place) {
-    const Title &title = kTitles[world.row];
+    const Title &title = kTitles[world.title];
     const Title &other = kTitles[place.other % kTitleCount];
     std::string base;
     switch (place.spot) {
@@ -422,17 +423,19 @@ Name EntryPath(const World &world, const Entry &entry) {
 
 std::vector<Laid> Lay(const World &world) {
     std::vector<Laid> laid;
-    std::map<Name, size_t> byPath; // folded path -> index in laid
-    // Makes the folders above the path; false when one of them is a file or a link.
-    auto makeParents = [&](const Name &path) {
+    std::unordered_map<Name, size_t> byPath; // folded path -> index in laid
+    // Makes the folders above the path; false when one of them is a file or a link. Folding
+    // keeps every unit in its place, so a parent's folded path is the start of the path's.
+    auto makeParents = [&](const Name &path, const Name &folded) {
         std::vector<Name> chain;
         for (Name parent = Parent(path); parent.size() > 2; parent = Parent(parent)) {
             chain.push_back(parent);
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            auto found = byPath.find(Fold(*it));
+            Name key = folded.substr(0, it->size());
+            auto found = byPath.find(key);
             if (found == byPath.end()) {
-                byPath[Fold(*it)] = laid.size();
+                byPath.emplace(std::move(key), laid.size());
                 laid.push_back({*it, kFolder, 0x10, false, false, false, Name(), 0, Name()});
             } else if (laid[found->second].kind != kFolder) {
                 return false;
@@ -446,7 +449,9 @@ std::vector<Laid> Lay(const World &world) {
         while (start <= path.size()) {
             size_t end = path.find(u'\\', start);
             Name part = path.substr(start, end == Name::npos ? Name::npos : end - start);
-            if (part.size() > 255 || ToUtf8(part).size() > 255) {
+            // A unit takes at most three bytes (a pair of them four), so only a long name can
+            // have too many bytes.
+            if (part.size() > 255 || (part.size() > 85 && ToUtf8(part).size() > 255)) {
                 return false;
             }
             if (end == Name::npos) {
@@ -457,8 +462,11 @@ std::vector<Laid> Lay(const World &world) {
         return true;
     };
     auto add = [&](const Name &path, const Entry &entry) {
-        if (path.size() <= 3 || !fits(path) || byPath.count(Fold(path)) != 0 ||
-            !makeParents(path)) {
+        if (path.size() <= 3 || !fits(path)) {
+            return;
+        }
+        Name folded = Fold(path);
+        if (byPath.count(folded) != 0 || !makeParents(path, folded)) {
             return;
         }
         uint32_t attributes = entry.kind == kFolder ? 0x10 : 0x20;
@@ -486,7 +494,7 @@ std::vector<Laid> Lay(const World &world) {
         } else if (entry.reparseTag != 0 && entry.kind != kLink) {
             attributes |= 0x400;
         }
-        byPath[Fold(path)] = laid.size();
+        byPath.emplace(std::move(folded), laid.size());
         laid.push_back({path, entry.kind, attributes, entry.refusesDeletion,
                         entry.attributesUnreadable, entry.falseRemoval, target,
                         entry.kind == kLink ? 0u : entry.reparseTag, nameOf});
@@ -557,8 +565,8 @@ std::vector<LaidKey> LayKeys(const World &world) {
 }
 
 void Print(const World &world, std::ostream &out) {
-    const Title &title = kTitles[world.row];
-    out << "World: row " << world.row << " (" << EscapedAnsi(title.installFolder) << ")"
+    const Title &title = kTitles[world.title];
+    out << "World: title " << world.title << " (" << EscapedAnsi(title.installFolder) << ")"
         << ", classes " << ClassNames(world.classes) << "\n";
     auto value = [](const std::optional<std::string> &text) {
         return text ? "\"" + EscapedAnsi(*text) + "\"" : std::string("(missing)");

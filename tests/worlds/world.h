@@ -58,7 +58,7 @@ std::string AnswersName(const Answers &answers);
 Classes ParseClasses(const std::string &text, bool *ok, bool windows = false);
 std::string ClassNames(Classes classes);
 
-// Where an entry's path starts. The title's spots follow the chosen catalogue row.
+// Where an entry's path starts. The title's spots follow the world's title.
 enum Spot : int {
     kInstallSpot,        // <ProgramFilesDir>Lu Var\xE9no\<installFolder>
     kUnaccentedSpot,     // <ProgramFilesDir>Lu Vareno\<installFolder>
@@ -66,8 +66,8 @@ enum Spot : int {
     kPublisherSpot,      // <ProgramFilesDir>Lu Var\xE9no
     kPlainPublisherSpot, // <ProgramFilesDir>Lu Vareno
     kMenuPublisherSpot,  // <Programs>Lu Var\xE9no
-    kOtherTitleSpot,     // another row's install folder (the row is the entry's `other`)
-    kOtherGroupSpot,     // another row's group
+    kOtherTitleSpot,     // another title's install folder (the title is the place's `other`)
+    kOtherGroupSpot,     // another title's group
     kProgramFilesSpot,   // <ProgramFilesDir>: other vendors
     kProgramsSpot,       // <Programs>
     kDesktopSpot,        // <Desktop>
@@ -90,7 +90,7 @@ enum EntryKind : int { kFile, kFolder, kLink };
 
 struct Place {
     Spot spot = kOutsideSpot;
-    int other = 0; // the row of kOtherTitleSpot and kOtherGroupSpot
+    int other = 0; // the title of kOtherTitleSpot and kOtherGroupSpot
     std::vector<Name> path;
 };
 
@@ -142,7 +142,7 @@ struct KeySwap {
 };
 
 struct World {
-    int row = 0;
+    int title = 0; // the title removed, as the catalogue numbers them from 0
     // The three registry values; nullopt: the value is missing.
     std::optional<std::string> programFiles, programs, desktop;
     // When set, ProgramFilesDir takes this text right after it was first read.
@@ -171,7 +171,7 @@ struct Title {
     bool alsoUnaccented;
 };
 const int kTitleCount = 11;
-const Title &TitleRow(int row);
+const Title &CatalogueTitle(int title);
 
 // ---- Text ----
 // Windows-1252 <-> UTF-16; IsAnsi: every unit has a Windows-1252 byte.

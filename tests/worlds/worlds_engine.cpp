@@ -1,8 +1,8 @@
-// The removal engine alone under Wine, for the world driver (wine_worlds.py): removes one row
+// The removal engine alone under Wine, for the world driver (wine_worlds.py): removes one title
 // and prints, as one JSON line, its count and the registry keys that disappeared or appeared
 // below HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software.
 //
-//   worlds_engine.exe ROW
+//   worlds_engine.exe TITLE
 #include "purger/catalogue.h"
 #include "purger/engine.h"
 
@@ -87,7 +87,7 @@ void PrintList(const char *name, const std::set<std::string> &from,
 
 int main(int argc, char **argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: worlds_engine.exe ROW\n");
+        std::fprintf(stderr, "usage: worlds_engine.exe TITLE\n");
         return 2;
     }
     LoadCatalogue();

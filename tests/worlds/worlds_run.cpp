@@ -11,9 +11,10 @@
 //       full paths on drive D (default W), and what the oracle expects of each. With --shrinks
 //       (indexes separated by commas, "" for none): the world of seed S that those shrink steps
 //       lead to, then up to N of its immediate shrinks, for the driver to shrink a failing world.
+#include "expectation.h"
 #include "generator.h"
-#include "oracle.h"
 #include "sim_world.h"
+#include "win32_paths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -157,10 +158,10 @@ void WriteWorld(std::ostream &out, const World &drawn, uint64_t seed, char drive
     // Twins: Wine answers as NT 6.0 or later, whose VirtualStore twin is always there.
     World world = drawn;
     world.windows10 = true;
-    Expectation expect = Expect(world);
+    Expectation expect = Expect(world, Answers());
     std::ostringstream printed;
     Print(world, printed);
-    out << "{\"seed\": " << seed << ", \"shrink\": " << shrink << ", \"row\": " << world.row
+    out << "{\"seed\": " << seed << ", \"shrink\": " << shrink << ", \"title\": " << world.title
         << ", \"programFiles\": " << OnDriveAnsi(world.programFiles, drive)
         << ", \"programs\": " << OnDriveAnsi(world.programs, drive)
         << ", \"desktop\": " << OnDriveAnsi(world.desktop, drive)

@@ -1,8 +1,9 @@
 // The remover's promises as a property over generated worlds, run by RapidCheck inside
 // GoogleTest under Wine's answers and under Windows'; the classes come from WORLDS_CLASSES.
+#include "call_audit.h"
 #include "generator.h"
-#include "oracle.h"
 #include "sim_world.h"
+#include "snapshot.h"
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -42,7 +43,7 @@ namespace {
 
 worlds::World PlainWorld() {
     worlds::World world;
-    world.row = 0;
+    world.title = 0;
     world.programFiles = "C:\\Program Files";
     world.programs = "C:\\Windows\\Start Menu\\Programs";
     world.desktop = "C:\\Windows\\Desktop";
@@ -74,7 +75,7 @@ bool Mentions(const std::vector<std::string> &lines, const std::string &what) {
 
 TEST(Oracle, CatchesEachKindOfWrongOutcome) {
     const worlds::World world = PlainWorld();
-    const worlds::Expectation expect = worlds::Expect(world);
+    const worlds::Expectation expect = worlds::Expect(world, worlds::Answers());
     const worlds::Snapshot before = SnapshotOf(world);
     const std::u16string install = u"C:\\Program Files\\Lu Var\u00E9no\\Orbe D\u00E9"
                                    u"butant";
@@ -117,7 +118,7 @@ TEST(Oracle, CatchesEachKindOfWrongOutcome) {
 }
 
 TEST(Oracle, CatchesCallsOutsideTheTitlesFolders) {
-    const worlds::Expectation expect = worlds::Expect(PlainWorld());
+    const worlds::Expectation expect = worlds::Expect(PlainWorld(), worlds::Answers());
     const std::string install = "C:\\Program Files\\Lu Var\xE9no\\Orbe D\xE9"
                                 "butant\\";
     const struct {

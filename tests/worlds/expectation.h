@@ -1,5 +1,6 @@
-// The remover's promises, checked on one world: what must go, what must stay, the count, the
-// pauses, the handles and the calls. Written from the promises, not from the engine.
+// What may go: what a removal may do to each entry and key of a world, the pauses it may take
+// and the paths it may hand the platform, under the platform's answers. Written from the
+// promises, not from the engine.
 #pragma once
 
 #include "world.h"
@@ -36,36 +37,9 @@ struct Expectation {
 };
 
 // The expectation for a world, from its laid entries and keys, under the platform's answers.
-Expectation Expect(const World &world, const Answers &answers = Answers());
-
-// The machine as seen from outside: every entry and key.
-struct Snapshot {
-    struct Item {
-        Name path;
-        uint32_t attributes;
-        std::string target;
-        bool pending = false; // deleted once another process lets go (Windows)
-    };
-    std::map<Name, Item> entries;            // by folded path
-    std::map<std::string, std::string> keys; // folded -> as listed
-};
-
-// What differs between a before and an after snapshot against the expectation; count is what
-// the engine returned. Each line is one broken promise.
-std::vector<std::string> Compare(const Expectation &expect, const Snapshot &before,
-                                 const Snapshot &after, int count);
-
-// The call log against the paths the title owns.
-struct LoggedCall {
-    std::string name, args;
-    std::string path, second; // the paths or keys it names (a key as "HKLM\\...")
-};
-std::vector<std::string> CheckCalls(const Expectation &expect,
-                                    const std::vector<LoggedCall> &calls);
-
-// Win32's reading of a path: separators, "." and "..", trailing dots and spaces; folded.
-// Sets *device when a component names a device.
-std::string NormalPath(const std::string &ansi, bool *device);
-std::string FoldAnsi(const std::string &text);
+Expectation Expect(const World &world, const Answers &platform);
+// The same from the entries and keys as Lay and LayKeys give them, for a run that has them.
+Expectation Expect(const World &world, const std::vector<Laid> &laid,
+                   const std::vector<LaidKey> &laidKeys, const Answers &platform);
 
 } // namespace worlds
