@@ -13,9 +13,9 @@
 # POSIX-style deletion. LIST: "handled" (the default, or WORLDS_CLASSES: under Wine every class
 # but filelinksasfiles, under Windows every class), "all", or class names with commas
 # (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,filelinksasfiles,
-# ownlinks,bases,basechange,subkeys,reglinks,falseremovals,swaps,placeholders,hardlinks,twins). Prints each kind of
-# broken promise with its seed and the world shrunk, then how many worlds held; exits 1 when any
-# broke a promise.
+# ownlinks,bases,basechange,subkeys,reglinks,keyswaps,falseremovals,swaps,placeholders,hardlinks,
+# twins). Prints each kind of broken promise with its seed and the world shrunk, then how many
+# worlds held; exits 1 when any broke a promise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prepare.sh
@@ -54,25 +54,28 @@ if [ "$wine" -eq 1 ]; then
 fi
 
 # Over the simulation: the worlds preset's build, optimised and without the sanitizers. Shards of
-# consecutive seeds, one a processor; their figures are summed.
+# consecutive seeds, four a processor and one a processor at a time, so that no processor idles
+# while a slow shard ends; their figures are summed.
 prepare --quiet worlds worlds_run
 worlds="${worlds:-100000}"
-shards=$jobs
+shards=$((jobs * 4))
 [ "$shards" -le "$worlds" ] || shards=$worlds
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-pids=()
+running=0
 start=$seed
 for ((i = 0; i < shards; i++)); do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
   size=$((worlds / shards + (i < worlds % shards ? 1 : 0)))
   build/worlds/worlds_run $windows --worlds "$size" --seed "$start" --classes "$classes" \
     >"$out/$i.txt" 2>&1 &
-  pids+=($!)
+  running=$((running + 1))
   start=$((start + size))
 done
-for pid in "${pids[@]}"; do
-  wait "$pid" || true
-done
+wait || true
 
 held=0
 total=0
