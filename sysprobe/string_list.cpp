@@ -2,6 +2,13 @@
 // array.
 #include "sysprobe/string_list.h"
 
+void *NewBlock(SIZE_T bytes) {
+    return HeapAlloc(GetProcessHeap(), 0, bytes);
+}
+void FreeBlock(void *block) {
+    HeapFree(GetProcessHeap(), 0, block);
+}
+
 // A failed heap allocation ends the list where it happened: Allocate and a growing Resize
 // keep the cells made so far, or the list as it was when the index array itself fails; a
 // shrinking Resize that gets no new index array keeps the old one.

@@ -4,12 +4,9 @@
 
 #include "platform/win32.h"
 
-inline void *NewBlock(SIZE_T bytes) {
-    return HeapAlloc(GetProcessHeap(), 0, bytes);
-}
-inline void FreeBlock(void *block) {
-    HeapFree(GetProcessHeap(), 0, block);
-}
+// A block of the process heap, and its release.
+void *NewBlock(SIZE_T bytes);
+void FreeBlock(void *block);
 
 // The largest block a 32-bit process can hold: an index array must fit in it, and so must its
 // byte count in SIZE_T.
