@@ -4,7 +4,7 @@
 The native generator (worlds_run --wine) writes each world as plain data with the oracle's
 expectation; this driver lays it out on a drive of its own in a private prefix (real UTF-8 names,
 real symbolic links, entries made undeletable with chattr +i, folders made unreadable with chmod),
-writes its registry through a .reg import, runs the real engine on it (worlds_engine.exe ROW), and
+writes its registry through a .reg import, runs the real engine on it (worlds_engine.exe TITLE), and
 compares a snapshot of the drive and the registry before and after.
 
     wine_worlds.py --build BUILD_WIN32 --generator WORLDS_RUN [--worlds N] [--seed S]
