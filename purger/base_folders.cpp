@@ -100,15 +100,3 @@ int GetBaseFolder(BaseFolder base, char *buffer) {
     }
     return length;
 }
-
-int GetProgramFilesDir(char *buffer) {
-    return GetBaseFolder(kProgramFilesBase, buffer);
-}
-
-int GetProgramsFolder(char *buffer) {
-    return GetBaseFolder(kProgramsBase, buffer);
-}
-
-int GetDesktopFolder(char *buffer) {
-    return GetBaseFolder(kDesktopBase, buffer);
-}

@@ -16,12 +16,6 @@ enum BaseFolder {
 };
 
 // The base's folder, with a trailing backslash, in a buffer of MAX_PATH bytes, and its length;
-// an empty text and 0 where the system has no such folder or its value cannot serve.
+// an empty text and 0 where the system has no such folder or its value cannot serve: the value
+// is missing, not text, empty, too long or not an absolute path.
 int GetBaseFolder(BaseFolder base, char *buffer);
-
-// Each writes its base folder, with a trailing backslash, into a buffer of MAX_PATH bytes and
-// returns its length; an empty text and 0 when the value is missing, not text, empty, too long
-// or not an absolute path.
-int GetProgramFilesDir(char *buffer);
-int GetProgramsFolder(char *buffer);
-int GetDesktopFolder(char *buffer);

@@ -81,8 +81,7 @@ bool ForceDeleteFile(const char *path, StayReason &why) {
 bool ForceRemoveFolder(const char *path, StayReason &why) {
     // Wine removes a link's empty target instead of the link (row 2 of the table atop
     // platform/sim/files.cpp): a folder that has become a link since it was checked is left
-    // alone. Asked without the trailing backslash, so that
-    // a link answers for itself.
+    // alone. Asked without the trailing backslash, so that a link answers for itself.
     char folder[MAX_PATH];
     int length = lstrlenA(path);
     // Only a link is refused here: callers build no path longer than a path may be.

@@ -9,7 +9,7 @@ bool IsNtFamily();
 
 // True for a listed record of a junction, symbolic link or mount point: a folder that is a
 // reparse point of any kind, or a file whose reparse tag is a name surrogate or is absent. A
-// file whose tag is none (a placeholder of a synced folder, a deduplicated file) is the file
+// file with any other tag (a placeholder of a synced folder, a deduplicated file) is the file
 // itself. The caller zeroes dwReserved0 before the listing, since Wine leaves it as it was (row
 // 10 of the table atop platform/sim/files.cpp).
 bool IsLinkRecord(const WIN32_FIND_DATAA &record);

@@ -10,7 +10,7 @@ const char kEllipsis[] = "...";
 const int kEllipsisLength = 3;
 
 // The result text, and for each reason what the user can do about the entry shown: literals
-// rather than arrays, which the compiler would align on 32 bytes.
+// rather than arrays, which a build without -malign-data=abi would align on 32 bytes.
 constexpr const char *kCountLine = "%d composant(s) d\xE9sinstall\xE9(s).";
 constexpr const char *kStayed = "\n\nIl reste notamment\xA0:\n%s\n\n%s";
 constexpr const char *kInTheExplorer =

@@ -49,7 +49,7 @@ TEST_F(BaseFolderTest, ValueBecomesAFolderPathOrAnEmptyText) {
         sim::SetRegValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", c.type, c.data);
         char buffer[MAX_PATH];
         std::memset(buffer, 'x', sizeof buffer);
-        int length = GetProgramFilesDir(buffer);
+        int length = GetBaseFolder(kProgramFilesBase, buffer);
         EXPECT_EQ(std::string(buffer), c.text);
         EXPECT_EQ(length, static_cast<int>(c.text.size()));
     }
@@ -59,10 +59,10 @@ TEST_F(BaseFolderTest, MissingKeyOrValueGivesAnEmptyText) {
     sim::Reset();
     sim::CreateRegKey(HKEY_CURRENT_USER, kShellFoldersKey);
     char buffer[MAX_PATH] = "x";
-    EXPECT_EQ(GetProgramFilesDir(buffer), 0);
+    EXPECT_EQ(GetBaseFolder(kProgramFilesBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
     buffer[0] = 'x';
-    EXPECT_EQ(GetProgramsFolder(buffer), 0);
+    EXPECT_EQ(GetBaseFolder(kProgramsBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
 }
 
@@ -70,7 +70,7 @@ TEST_F(BaseFolderTest, FailedReadGivesAnEmptyText) {
     sim::FailCall("RegQueryValueExA", sim::KeyName(HKEY_CURRENT_USER, kShellFoldersKey),
                   ERROR_ACCESS_DENIED, "Desktop");
     char buffer[MAX_PATH] = "x";
-    EXPECT_EQ(GetDesktopFolder(buffer), 0);
+    EXPECT_EQ(GetBaseFolder(kDesktopBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
 }
 
@@ -80,20 +80,20 @@ TEST_F(BaseFolderTest, EachLooksUpItsOwnValueWithQueryAccessAndCloses) {
     SetDesktopValue("C:\\Bureau");
     const std::string shellFolders = std::string("HKCU\\") + kShellFoldersKey + " 0x1";
     struct {
-        int (*lookUp)(char *);
+        BaseFolder base;
         const char *text;
         std::string open, query;
     } cases[] = {
-        {GetProgramFilesDir, "C:\\PF\\", std::string("HKLM\\") + kCurrentVersionKey + " 0x1",
+        {kProgramFilesBase, "C:\\PF\\", std::string("HKLM\\") + kCurrentVersionKey + " 0x1",
          "\"ProgramFilesDir\" 260"},
-        {GetProgramsFolder, "C:\\Menu\\Programmes\\", shellFolders, "\"Programs\" 260"},
-        {GetDesktopFolder, "C:\\Bureau\\", shellFolders, "\"Desktop\" 260"},
+        {kProgramsBase, "C:\\Menu\\Programmes\\", shellFolders, "\"Programs\" 260"},
+        {kDesktopBase, "C:\\Bureau\\", shellFolders, "\"Desktop\" 260"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         sim::ClearCalls();
         char buffer[MAX_PATH];
-        EXPECT_EQ(c.lookUp(buffer), static_cast<int>(std::strlen(c.text)));
+        EXPECT_EQ(GetBaseFolder(c.base, buffer), static_cast<int>(std::strlen(c.text)));
         EXPECT_STREQ(buffer, c.text);
         EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey"}),
                   (std::vector<std::string>{"RegOpenKeyExA " + c.open,
