@@ -66,11 +66,10 @@ void FillProbeReport(HWND dialog) {
     SetYesNoField(dialog, IDC_CAPTURE_CODEC, HasCaptureCodec());
 
     ListPublisherKeys(publisherKeys);
-    HANDLE heap = GetProcessHeap();
     for (int i = 0; i < publisherKeys.Count(); ++i) {
         SendDlgItemMessageA(dialog, IDC_PUBLISHER_KEYS, LB_ADDSTRING, 0,
                             reinterpret_cast<LPARAM>(publisherKeys.At(i)));
-        HeapFree(heap, 0, publisherKeys.At(i));
+        FreeBlock(publisherKeys.At(i));
     }
 }
 
