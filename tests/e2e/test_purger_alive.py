@@ -4,8 +4,6 @@ During a long removal another program pings the window and the person presses ke
 server; a file of the title held open by another program is named in the result box, and goes
 with a second removal once released."""
 
-import os
-import subprocess
 import sys
 import threading
 import time
@@ -47,8 +45,7 @@ class PurgerAliveTest(remover_machine.RemoverTest):
 
     def keys(self, *names):
         """Key presses through the X server, to whichever window has the keyboard focus."""
-        env = dict(os.environ, DISPLAY=self.host.display)
-        subprocess.run(["xdotool", "key", *names], env=env, check=True)
+        self.host.xdotool("key", *names)
 
     def test_window_answers_and_takes_no_input_during_a_long_removal(self):
         self.machine.install(BEGINNER)

@@ -5,8 +5,6 @@ window during a removal, and a second purger.exe is started meanwhile; the perso
 window by its caption while the engine works and reads its caption; Esc closes both programs when
 they are idle."""
 
-import os
-import subprocess
 import sys
 import threading
 import time
@@ -65,11 +63,6 @@ class PurgerGuardTest(remover_machine.RemoverTest):
         self.other("post", 0, WM_COMMAND, IDOK, 0)
         self.other("post", 0, WM_TIMER, 1, CODE_ADDRESS)
         self.other("post", 0, 0x118, 1, CODE_ADDRESS)
-
-    def xdotool(self, *args):
-        env = dict(os.environ, DISPLAY=self.host.display)
-        return subprocess.run(["xdotool", *args], env=env, check=True, capture_output=True,
-                              text=True).stdout
 
     def test_posts_under_both_boxes_start_nothing_and_call_nothing(self):
         self.machine.install(BEGINNER)
@@ -155,14 +148,14 @@ class PurgerGuardTest(remover_machine.RemoverTest):
             left, top, right, _ = info["window"]
             # The caption bar, just below the top edge, away from the buttons.
             x, y = (left + right) // 2, top + 8
-            self.xdotool("mousemove", str(x), str(y), "mousedown", "1")
+            self.host.xdotool("mousemove", str(x), str(y), "mousedown", "1")
             for step in range(1, 6):
-                self.xdotool("mousemove", str(x + 20 * step), str(y + 10 * step))
+                self.host.xdotool("mousemove", str(x + 20 * step), str(y + 10 * step))
                 time.sleep(0.1)
             # Meanwhile the move loop's own loop meets a posted timer call.
             self.other("post", 0, WM_TIMER, 1, CODE_ADDRESS)
             time.sleep(0.3)
-            self.xdotool("mouseup", "1")
+            self.host.xdotool("mouseup", "1")
             # The move loop holds the engine while the button is down; it goes on once released.
             time.sleep(1)
             moved = self.other("info")
@@ -188,7 +181,7 @@ class PurgerGuardTest(remover_machine.RemoverTest):
         self.machine.install(BEGINNER)
         with self.window() as remover:
             remove_through_window(self.ctl, self.CAPTION, BEGINNER.line)
-            self.xdotool("key", "Escape")
+            self.host.xdotool("key", "Escape")
             self.ctl("gone", WAIT_MS)
             self.assertEqual(remover.proc.wait(timeout=30), 0)
 

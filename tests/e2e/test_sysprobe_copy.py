@@ -3,9 +3,7 @@
 server as a person would, put the whole report on the clipboard; a program under the same Wine
 reads it back."""
 
-import os
 import shutil
-import subprocess
 import sys
 import time
 from pathlib import Path
@@ -38,9 +36,7 @@ class ProbeCopyTest(window_harness.ProgramTest):
             cls.host.reg_add(PUBLISHER_KEY + "\\" + name)
 
     def xdotool(self, *args, check=True):
-        env = dict(self.host.env)
-        result = subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True,
-                                timeout=30)
+        result = self.host.xdotool(*args, check=False)
         if check:
             self.assertEqual(result.returncode, 0, result.stderr)
         return result

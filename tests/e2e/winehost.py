@@ -416,6 +416,17 @@ class WineHost:
 
     # Screen
 
+    def xdotool(self, *args, check=True):
+        """Runs xdotool on the display, as the person's mouse and keyboard would act; returns its
+        result, output as text. Raises WineError when it fails, unless check is false."""
+        result = subprocess.run(["xdotool", *map(str, args)], env=self.env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=30)
+        if check and result.returncode != 0:
+            raise WineError("xdotool %s: code %d: %s" % (" ".join(map(str, args)),
+                                                          result.returncode, result.stderr))
+        return result
+
     def screenshot(self, png, rect=None):
         """Saves the screen, or the part of it in rect (left, top, right, bottom), as a PNG file."""
         xwd = subprocess.run(["xwd", "-root", "-silent", "-display", self.display],

@@ -310,6 +310,16 @@ std::vector<Step> RemoveFirstTitleAndClose() {
             [](HWND dialog) { sim::PostClose(dialog); }};
 }
 
+// The same steps, the closing one noting in endedAt when it ran: the end of the removal.
+std::vector<Step> RemoveFirstTitleAndCloseNotingTheEnd(DWORD *endedAt) {
+    std::vector<Step> steps = RemoveFirstTitleAndClose();
+    steps.back() = [endedAt](HWND dialog) {
+        *endedAt = sim::Now();
+        sim::PostClose(dialog);
+    };
+    return steps;
+}
+
 TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepTheirTime) {
     const int kSubfolders = 40;
     // The same removal with the engine sleeping through its pauses.
@@ -331,13 +341,8 @@ TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepThe
         sim::UncoverAt(at);
     }
     sim::ScriptMessageBoxAnswer(IDYES);
-    static DWORD endedAt;
-    std::vector<Step> steps = RemoveFirstTitleAndClose();
-    steps.back() = [](HWND dialog) {
-        endedAt = sim::Now();
-        Close(dialog);
-    };
-    Run(steps);
+    DWORD endedAt = 0;
+    Run(RemoveFirstTitleAndCloseNotingTheEnd(&endedAt));
     ASSERT_EQ(sim::MessageBoxes().size(), 2u);
     EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(count));
     // Every pause, and only pauses, took the time: as many and as long as the engine's own.
@@ -636,7 +641,6 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
     // Two threads of another program post faster than the window takes messages: two for each
     // one it looks at, so the queue is never empty. A key typed meanwhile lies behind them.
     static bool flooding;
-    static DWORD endedAt;
     static int peeks;
     flooding = false;
     peeks = 0;
@@ -655,12 +659,8 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
             sim::PostElsewhere(dialog, WM_USER, 0, 0);
         }
     });
-    std::vector<Step> steps = RemoveFirstTitleAndClose();
-    steps.back() = [](HWND dialog) {
-        endedAt = sim::Now();
-        Close(dialog);
-    };
-    Run(steps);
+    DWORD endedAt = 0;
+    Run(RemoveFirstTitleAndCloseNotingTheEnd(&endedAt));
     ASSERT_EQ(sim::MessageBoxes().size(), 2u);
     EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(count));
     EXPECT_FALSE(sim::MessageBoxes()[1].closedByQueuedKey) << "the typed key reached the box";
@@ -670,10 +670,7 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
 }
 
 TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheTitleAgain) {
-    InstallFirstTitle();
-    for (int i = 0; i < 30; ++i) {
-        sim::MakeFile(InstallFolder(0) + "Lecon" + std::to_string(i) + "\\page.dat");
-    }
+    InstallFirstTitleWithSubfolders(30);
     sim::ScriptMessageBoxAnswer(IDYES);
     static std::string captionAtResult;
     sim::OnCall([](const sim::Call &call) {
