@@ -41,6 +41,26 @@ LONG Enter(const char *name, const std::string &args, HKEY hive, const std::stri
     return static_cast<LONG>(EnterCall({name, args, KeyName(hive, path), second, numbers}));
 }
 
+// What RegCreateKeyExA and RegCreateKeyExW do once the call is logged and not failed: the key
+// below the very key the handle opened, made when missing (as a link when asked).
+LONG CreateBelow(HKEY key, HKEY hive, const std::string &path, const std::string &sub,
+                 DWORD options, REGSAM access, PHKEY result, LPDWORD disposition) {
+    Key *start = NodeOf(key);
+    if (start == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    bool existed = FindFrom(hive, start, sub, false) != nullptr;
+    Key *made = FindFrom(hive, start, sub, true);
+    if (!existed && (options & REG_OPTION_CREATE_LINK) != 0) {
+        made->isLink = true; // its target comes with its SymbolicLinkValue
+    }
+    if (disposition != nullptr) {
+        *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    }
+    *result = NewHandle(hive, path, made, access);
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
@@ -88,18 +108,9 @@ LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
-    }
-    std::string sub = subKey == nullptr ? "" : subKey;
-    bool existed = FindFrom(hive, start, sub, false) != nullptr;
-    Key *made = FindFrom(hive, start, sub, true);
-    if (disposition != nullptr) {
-        *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    }
-    *result = NewHandle(hive, path, made, access);
-    return ERROR_SUCCESS;
+    // The ANSI call's options are not read: no link is made through it.
+    return CreateBelow(key, hive, path, subKey == nullptr ? "" : subKey, 0, access, result,
+                       disposition);
 }
 
 namespace {
@@ -148,20 +159,7 @@ LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD optio
     if (failure != ERROR_SUCCESS) {
         return failure;
     }
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
-    }
-    bool existed = FindFrom(hive, start, Narrowed(subKey), false) != nullptr;
-    Key *made = FindFrom(hive, start, Narrowed(subKey), true);
-    if (!existed && (options & REG_OPTION_CREATE_LINK) != 0) {
-        made->isLink = true; // its target comes with its SymbolicLinkValue
-    }
-    if (disposition != nullptr) {
-        *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    }
-    *result = NewHandle(hive, path, made, access);
-    return ERROR_SUCCESS;
+    return CreateBelow(key, hive, path, Narrowed(subKey), options, access, result, disposition);
 }
 
 LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE *data,

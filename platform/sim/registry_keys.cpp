@@ -215,13 +215,8 @@ Key *NodeOf(HKEY key) {
 HKEY NewHandle(HKEY hive, const std::string &path, Key *key, REGSAM access) {
     uintptr_t value = nextHandle;
     nextHandle += 4;
-    std::weak_ptr<Key> held;
-    if (key->parent != nullptr) {
-        held = key->shared_from_this();
-    } else {
-        held = hive == HKEY_LOCAL_MACHINE ? localMachine : hive == HKEY_USERS ? users : currentUser;
-    }
-    handles[value] = {hive, path, held, access};
+    // The hives' roots are shared like any key, so a handle on one holds that very root.
+    handles[value] = {hive, path, key->shared_from_this(), access};
     return reinterpret_cast<HKEY>(value);
 }
 
