@@ -97,6 +97,34 @@ int OpenRegKeys();
 // holds (a handle open on it then sees it deleted, and deletes nothing) and the link is new.
 void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey);
 
+// A text value stored as Windows stores every text, in UTF-16: RegQueryValueExW gives it
+// exactly, RegQueryValueExA renders it through the code page (best-fit look-alikes, "?" for the
+// rest), as for file names. Values set with SetRegString read back widened through the code page.
+void SetRegStringW(HKEY hive, const std::string &key, const std::string &value,
+                   const std::u16string &text, DWORD type = REG_SZ);
+
+// ---- Accounts ----
+// Accounts are named by their identifiers as text ("S-1-5-21-..."). At Reset the program runs as
+// kUserAccount (Wine's "S-1-5-21-0-0-0-1000"): HKEY_CURRENT_USER is that account's hive, which
+// HKEY_USERS also holds under its name, and the desktop's shell runs as the same account.
+extern const char kUserAccount[];
+// The account the program's own token names from now on. Its hive (made empty the first time)
+// becomes HKEY_CURRENT_USER, and HKEY_USERS holds it under its name.
+void RunProgramAs(const std::string &account);
+// Another account's hive, loaded under HKEY_USERS\<account> (empty the first time); the
+// registry set-up above reaches it as hive HKEY_USERS, key "<account>\...".
+void LoadUserHive(const std::string &account);
+// The desktop's shell (GetShellWindow's window, of a process other than the program's) and how
+// far the program may look into it: none at all (GetShellWindow gives null), its process
+// refused to OpenProcess (ERROR_ACCESS_DENIED), its token refused to OpenProcessToken
+// (ERROR_ACCESS_DENIED), or open, its token naming the account.
+enum class ShellAccess { kNoShell, kProcessRefused, kTokenRefused, kOpen };
+void SetShell(const std::string &account, ShellAccess access = ShellAccess::kOpen);
+// The program's environment, which ExpandEnvironmentStringsW expands (names without case). At
+// Reset: SystemDrive "C:", SystemRoot "C:\\Windows", ProgramData and ALLUSERSPROFILE
+// "C:\\ProgramData", USERPROFILE "C:\\users\\user", PUBLIC "C:\\users\\Public".
+void SetEnvironment(const std::string &name, const std::u16string &value);
+
 // ---- Names ----
 // Windows-1252 text as Unicode, and Unicode as the ANSI calls render it (best-fit look-alikes,
 // "?" for the rest).
@@ -147,6 +175,11 @@ void MakeAttributesUnreadable(const std::u16string &path);
 // pending deletion), or, with POSIX-style deletion, it goes at once.
 void ReportRemovalWithoutRemoving(const std::string &path);
 void ReportRemovalWithoutRemoving(const std::u16string &path);
+// The file is the image of a running program: deleting it fails with ERROR_ACCESS_DENIED
+// whatever its attributes (Windows; Wine's answer is pinned by a conformance case), opening it
+// with write access fails with ERROR_SHARING_VIOLATION, and its attributes can still be set.
+void MakeRunningImage(const std::string &path);
+void MakeRunningImage(const std::u16string &path);
 bool Exists(const std::string &path);
 bool Exists(const std::u16string &path);
 DWORD Attributes(const std::string &path); // INVALID_FILE_ATTRIBUTES when missing
