@@ -24,10 +24,12 @@ set(SYSPROBE_SOURCES
 set(PURGER_ENGINE_SOURCES
     purger/base_folders.cpp
     purger/catalogue.cpp
+    purger/desk.cpp
     purger/engine.cpp
     purger/entry_names.cpp
     purger/folder_holds.cpp
     purger/forced_removal.cpp
+    purger/late_bound.cpp
     purger/links.cpp
     purger/paths.cpp
     purger/removal.cpp

@@ -43,6 +43,19 @@ bool HasOtherNames(const char *path) {
     return others;
 }
 
+// Windows refuses to delete the image of a running program as it refuses a file it may not
+// touch (ERROR_ACCESS_DENIED); opening it for writing tells them apart, failing with a sharing
+// violation. The open changes nothing in the file.
+bool IsRunning(const char *path) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file, StayReason &why) {
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
     for (int tries = 0;; ++tries) {
@@ -56,9 +69,17 @@ bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file, Stay
         // Clearing the attributes helps only where they refused the removal (read-only): an
         // entry in use or a folder that is not empty keeps them untouched, since Wine cannot put
         // a folder's read-only bit back (row 9 of the table atop platform/sim/files.cpp). Nor are
-        // they cleared for a file with other names, whose attributes are theirs too: it stays,
-        // refused.
-        if (tries != 0 || error != ERROR_ACCESS_DENIED || (file && HasOtherNames(path))) {
+        // they cleared for a file with other names, whose attributes are theirs too: it stays.
+        if (tries != 0 || error != ERROR_ACCESS_DENIED) {
+            break;
+        }
+        if (file && IsRunning(path)) {
+            why = kInUse;
+            break;
+        }
+        if (file && HasOtherNames(path)) {
+            why = (GetFileAttributesA(path) & FILE_ATTRIBUTE_READONLY) != 0 ? kSecondName
+                                                                            : kRemovalRefused;
             break;
         }
         attributes = GetFileAttributesA(path);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "purger/desk.h"
 #include "purger/what_stayed.h"
 
 // The pause that paces every folder removal.
@@ -17,6 +18,7 @@ struct Removal {
     int count;          // the components removed so far
     WaitProcedure wait; // null: each pause is a Sleep, and the moments between entries nothing
     WhatStayed *stayed; // where the note goes, cleared when the removal starts; null: nowhere
+    const Desk *desk;   // whose per-user places the steps act in
 };
 
 // A pause, and the moment between two entries of a folder, with the count so far.

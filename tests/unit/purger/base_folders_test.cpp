@@ -49,7 +49,7 @@ TEST_F(BaseFolderTest, ValueBecomesAFolderPathOrAnEmptyText) {
         sim::SetRegValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", c.type, c.data);
         char buffer[MAX_PATH];
         std::memset(buffer, 'x', sizeof buffer);
-        int length = GetBaseFolder(kProgramFilesBase, buffer);
+        int length = LookUpBase(kProgramFilesBase, buffer);
         EXPECT_EQ(std::string(buffer), c.text);
         EXPECT_EQ(length, static_cast<int>(c.text.size()));
     }
@@ -59,10 +59,10 @@ TEST_F(BaseFolderTest, MissingKeyOrValueGivesAnEmptyText) {
     sim::Reset();
     sim::CreateRegKey(HKEY_CURRENT_USER, kShellFoldersKey);
     char buffer[MAX_PATH] = "x";
-    EXPECT_EQ(GetBaseFolder(kProgramFilesBase, buffer), 0);
+    EXPECT_EQ(LookUpBase(kProgramFilesBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
     buffer[0] = 'x';
-    EXPECT_EQ(GetBaseFolder(kProgramsBase, buffer), 0);
+    EXPECT_EQ(LookUpBase(kProgramsBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
 }
 
@@ -70,7 +70,7 @@ TEST_F(BaseFolderTest, FailedReadGivesAnEmptyText) {
     sim::FailCall("RegQueryValueExA", sim::KeyName(HKEY_CURRENT_USER, kShellFoldersKey),
                   ERROR_ACCESS_DENIED, "Desktop");
     char buffer[MAX_PATH] = "x";
-    EXPECT_EQ(GetBaseFolder(kDesktopBase, buffer), 0);
+    EXPECT_EQ(LookUpBase(kDesktopBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
 }
 
@@ -93,7 +93,7 @@ TEST_F(BaseFolderTest, EachLooksUpItsOwnValueWithQueryAccessAndCloses) {
         SCOPED_TRACE(c.text);
         sim::ClearCalls();
         char buffer[MAX_PATH];
-        EXPECT_EQ(GetBaseFolder(c.base, buffer), static_cast<int>(std::strlen(c.text)));
+        EXPECT_EQ(LookUpBase(c.base, buffer), static_cast<int>(std::strlen(c.text)));
         EXPECT_STREQ(buffer, c.text);
         EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey"}),
                   (std::vector<std::string>{"RegOpenKeyExA " + c.open,

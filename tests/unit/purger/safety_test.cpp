@@ -93,7 +93,8 @@ TEST_F(SafetyTest, ParentWalkRemovesNothingAtOrBelowALinkedParent) {
     sim::MakeDir(kOutside + "Vide\\Orbe");
     const std::string link = kPrograms + "Lu Var\xE9no";
     sim::MakeLink(link, kOutside + "Vide");
-    Removal removal = {};
+    TestRemoval made;
+    Removal &removal = made.removal;
     PruneEmptyParents(removal, (link + "\\Orbe\\").c_str(), kProgramsBase, 0);
     EXPECT_EQ(removal.count, 0);
     EXPECT_TRUE(sim::Exists(link));
@@ -144,7 +145,8 @@ TEST_F(SafetyTest, EntryWhosePathWouldNotFitIsLeftUncounted) {
         char buffer[MAX_PATH + 16];
         std::memset(buffer, '#', sizeof buffer);
         std::memcpy(buffer, root.c_str(), root.size() + 1);
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         DeleteTree(removal, buffer, static_cast<int>(root.size()));
         EXPECT_EQ(removal.count, c.removed ? 1 : 0);
         EXPECT_EQ(sim::Exists(path), !c.removed);

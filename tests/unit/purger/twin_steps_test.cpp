@@ -148,7 +148,7 @@ TEST_F(TwinStepsTest, VirtualStoreBaseIsTheProgramFilesPathWithoutItsDriveBelowL
         sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", c.localAppData);
         char buffer[MAX_PATH];
         std::memset(buffer, 'x', sizeof buffer);
-        EXPECT_EQ(GetBaseFolder(kVirtualStoreBase, buffer), static_cast<int>(c.base.size()));
+        EXPECT_EQ(LookUpBase(kVirtualStoreBase, buffer), static_cast<int>(c.base.size()));
         EXPECT_EQ(std::string(buffer), c.base);
     }
 }
@@ -348,7 +348,8 @@ TEST_F(TwinStepsTest, TwinsParentWalkStopsBelowItsBaseLookedUpAfresh) {
         FreshMachine();
         sim::MakeDir(folder);
         sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", c.localAppData);
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         PruneEmptyParents(removal, folder.c_str(), kVirtualStoreBase, 0);
         EXPECT_EQ(removal.count, c.pruned ? 3 : 0);
         EXPECT_EQ(sim::Exists(kStore + kAccented), !c.pruned);
