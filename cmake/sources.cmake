@@ -51,12 +51,14 @@ set(PLATFORM_WIN32_SOURCES
 
 # The simulated Windows the logic's tests run on.
 set(SIM_SOURCES
+    platform/sim/accounts.cpp
     platform/sim/clipboard.cpp
     platform/sim/clock.cpp
     platform/sim/codepage.cpp
     platform/sim/controls.cpp
     platform/sim/core.cpp
     platform/sim/dialogs.cpp
+    platform/sim/environment.cpp
     platform/sim/file_handles.cpp
     platform/sim/file_nodes.cpp
     platform/sim/file_search.cpp
