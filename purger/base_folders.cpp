@@ -183,9 +183,12 @@ int ExactAnsi(const WCHAR *wide, char *ansi) {
 
 // A folder's path as ANSI that reaches exactly the folder the Unicode text names: the text
 // itself, or with shortForm (or when the text is not exact) its short path, under the same
-// rule. Returns its length, or 0 with the text's ANSI rendering in ansi for the box.
-int ReachingAnsiPath(const WCHAR *wide, char *ansi, bool shortForm, bool *shortened) {
+// rule. Returns its length, or 0 with the text's ANSI rendering in ansi for the box, and missing
+// set when there is no such folder.
+int ReachingAnsiPath(const WCHAR *wide, char *ansi, bool shortForm, bool *shortened,
+                     bool *missing) {
     *shortened = false;
+    *missing = false;
     int length = shortForm ? 0 : ExactAnsi(wide, ansi);
     if (length != 0) {
         return length;
@@ -196,6 +199,10 @@ int ReachingAnsiPath(const WCHAR *wide, char *ansi, bool shortForm, bool *shorte
     if (shortLength != 0 && shortLength < MAX_PATH) {
         length = ExactAnsi(shortPath, ansi);
         *shortened = length != 0;
+    } else if (shorten != nullptr &&
+               (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+        // Nothing is there to reach.
+        *missing = true;
     }
     if (length == 0) {
         WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, MAX_PATH, nullptr, nullptr);
@@ -218,13 +225,13 @@ int ReadProfileFolder(const char *account, char *profile, bool shortForm) {
     char key[MAX_PATH];
     int keyLength = 0;
     WCHAR wide[MAX_PATH];
-    bool shortened;
+    bool shortened, missing;
     if (account[0] == '\0' || !AppendIfFits(key, keyLength, kProfileListKey) ||
         !AppendIfFits(key, keyLength, account) ||
         !ReadWideValue(HKEY_LOCAL_MACHINE, key, kProfileValue, true, wide)) {
         return 0;
     }
-    int length = ReachingAnsiPath(wide, profile, shortForm, &shortened);
+    int length = ReachingAnsiPath(wide, profile, shortForm, &shortened, &missing);
     length = length == 0 ? 0 : EndWithBackslash(profile, length);
     int shareEnd;
     return length != 0 && IsPlainFolderPath(profile, length, &shareEnd) ? length : 0;
@@ -253,7 +260,11 @@ int ReadRow(const Desk &desk, BaseFolder base, Base &found) {
         if (wide[0] == 0) {
             return 0;
         }
-        length = ReachingAnsiPath(wide, found.path, false, &shortened);
+        bool missing;
+        length = ReachingAnsiPath(wide, found.path, false, &shortened, &missing);
+        if (missing) {
+            return 0;
+        }
     }
     found.refused = kNoBase;
     length = length == 0 ? 0 : EndWithBackslash(found.path, length);

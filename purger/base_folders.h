@@ -24,7 +24,7 @@ BaseFolder TwinOf(BaseFolder base);
 
 struct Base {
     // The folder with its trailing backslash; when the base cannot serve, what the box names.
-    char path[2 * MAX_PATH];
+    char path[3 * MAX_PATH];
     int length; // 0: no base
     // Each folder whose path ends at a backslash from here on is held while a step works and
     // must be plain: for the user's bases from the profile folder (or the network share) down,

@@ -29,25 +29,41 @@ const char kPublisherKey[] = "Software\\Lu Vareno\\";
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const char kMachineHiveName[] = "HKEY_LOCAL_MACHINE\\";
 
+// A path too long for the system, with what would have followed, noted when the part of it
+// that fits, cut at a folder, exists: something may be there that no path reaches.
+void NoteTooLong(Removal &removal, const char *whole) {
+    char fits[MAX_PATH];
+    int end = 0;
+    for (int i = 0; i < kMaxPathLength && whole[i] != '\0'; ++i) {
+        fits[i] = whole[i];
+        end = whole[i] == '\\' ? i + 1 : end;
+    }
+    CutBack(fits, end);
+    if (end != 0 && GetFileAttributesA(fits) != INVALID_FILE_ATTRIBUTES) {
+        NoteLeftInPlace(removal, whole, "", kPathTooLong);
+    }
+}
+
 // The base a step is built on, or nothing; a base that the system has and that cannot serve
-// is noted.
+// is noted, without its trailing backslash.
 bool UsableBase(Removal &removal, BaseFolder base, Base &found) {
     if (GetBaseFolder(*removal.desk, base, found) != 0) {
         return true;
     }
-    if (found.refused != kNothingStayed) {
-        int length = lstrlenA(found.path);
-        if (length > 0 && found.path[length - 1] == '\\') {
-            CutBack(found.path, length - 1);
-        }
+    int length = lstrlenA(found.path);
+    if (length > 0 && found.path[length - 1] == '\\') {
+        CutBack(found.path, length - 1);
+    }
+    if (found.refused == kPathTooLong) {
+        NoteTooLong(removal, found.path);
+    } else if (found.refused != kNothingStayed) {
         NoteLeftInPlace(removal, found.path, "", found.refused);
     }
     return false;
 }
 
-// A step's path, the base's followed by the parts, built whole or not at all. One too long
-// for a path is noted when the part of it that fits, cut at a folder, exists: something may
-// be there that no path reaches.
+// A step's path, the base's followed by the parts, built whole or not at all; one too long is
+// noted as NoteTooLong says.
 bool BuildStepPath(Removal &removal, const Base &base, const char *first, const char *second,
                    const char *last, char *path, int &length) {
     length = 0;
@@ -55,17 +71,12 @@ bool BuildStepPath(Removal &removal, const Base &base, const char *first, const 
         AppendIfFits(path, length, second) && AppendIfFits(path, length, last)) {
         return true;
     }
-    char rest[MAX_PATH];
-    int restLength = AppendText(rest, first);
-    AppendText(rest + restLength + AppendText(rest + restLength, second), last);
-    int fits = 0;
-    for (int i = 0; i < length; ++i) {
-        fits = path[i] == '\\' ? i + 1 : fits;
-    }
-    CutBack(path, fits);
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
-        NoteLeftInPlace(removal, base.path, rest, kPathTooLong);
-    }
+    // The base fits; the catalogue's names are short.
+    char whole[2 * MAX_PATH];
+    int wholeLength = AppendText(whole, base.path);
+    wholeLength += AppendText(whole + wholeLength, first);
+    AppendText(whole + wholeLength + AppendText(whole + wholeLength, second), last);
+    NoteTooLong(removal, whole);
     return false;
 }
 

@@ -26,7 +26,8 @@ void Pause(const Removal &removal);
 void Breathe(const Removal &removal);
 
 // Only the first note of a removal is kept. An entry that the walk lists and leaves in place:
-// its folder's path and its listed name, which together may be longer than a path may be.
+// its folder's path and its listed name, which together may be longer than a path may be (up
+// to three paths' worth).
 void NoteLeftInPlace(Removal &removal, const char *folder, const char *name, StayReason reason);
 // An entry whose removal failed (a folder's path with its trailing backslash), noted without
 // that backslash, and only when it is still there.

@@ -98,7 +98,7 @@ TEST_F(DeskTest, PerUserStepsActForTheDesktopsUserAndLeaveTheAdministratorsOwn) 
     EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"));
     // Six in the install tree, the folder and its publisher's; two shortcuts, the group and its
     // publisher's; the shortcut; three keys; the saved file, its folder and its publisher's.
-    EXPECT_EQ(count, 18);
+    EXPECT_EQ(count, 19);
     EXPECT_EQ(stayed.reason, kNothingStayed);
 }
 
@@ -174,7 +174,7 @@ TEST_F(DeskTest, AUserBaseServesOnlyFromInsideTheProfileThroughPlainFolders) {
          kNoBase, climbing},
         {"no profile known",
          [] {
-             sim::SetRegValue(HKEY_LOCAL_MACHINE, kProfileListKey + sim::kUserAccount,
+             sim::SetRegValue(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + sim::kUserAccount,
                               "ProfileImagePath", REG_DWORD, std::string(4, '\0'));
          },
          Group(kPrograms), false, kNoBase, kProgramsValue},
@@ -247,13 +247,15 @@ TEST_F(DeskTest, AProfileNameOutsideTheCodePageIsReachedByItsShortNameOrNotAtAll
         sim::SetShortNameCreation(u'C', shortNames);
         SetProfileValue(sim::kUserAccount, profile);
         sim::SetRegStringW(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", programs);
+        sim::SetRegStringW(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", profile + u"\\Bureau");
         const std::u16string group = programs + u"\\" + sim::Widen(kAccented + kBeginner);
         sim::MakeFile(group + u"\\Orbe.lnk");
+        sim::MakeDir(profile + u"\\Bureau");
         sim::MakeFile(decoy + kAccented + kBeginner + "\\Orbe.lnk");
         WhatStayed stayed = Remove(0);
         EXPECT_TRUE(sim::Exists(decoy + kAccented + kBeginner + "\\Orbe.lnk"));
         EXPECT_EQ(sim::Exists(group + u"\\Orbe.lnk"), !shortNames);
-        EXPECT_EQ(stayed.reason, shortNames ? kNothingStayed : kNoBase);
+        EXPECT_EQ(stayed.reason, shortNames ? kNothingStayed : kNoBase) << stayed.path;
     }
 }
 

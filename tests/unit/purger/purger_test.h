@@ -18,6 +18,9 @@ const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
 const char kShellFoldersKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
 
+// The room a wide read offers, as the call log shows it: MAX_PATH of the build's wide characters.
+const std::string kWideValueRoom = std::to_string(MAX_PATH * sizeof(WCHAR));
+
 const char kProfileListKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
 
 // The base folders as the registry gives them (no trailing backslash) and as paths; the user's
@@ -107,8 +110,8 @@ class PurgerTest : public SimTest {
 
     // The account's profile folder, as the list that only administrators write gives it.
     static void SetProfileValue(const std::string &account, const std::u16string &text) {
-        sim::SetRegStringW(HKEY_LOCAL_MACHINE, kProfileListKey + account, "ProfileImagePath", text,
-                           REG_EXPAND_SZ);
+        sim::SetRegStringW(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + account,
+                           "ProfileImagePath", text, REG_EXPAND_SZ);
     }
     static void SetProgramFilesValue(const std::string &text) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", text);

@@ -113,9 +113,12 @@ TEST_F(SafetyTest, DesktopShortcutThatIsALinkStays) {
     ExpectOutsideIntact();
 }
 
-// A base of the given length, a real folder whose name pads it out.
+// A base of the given length, a real folder whose name pads it out; a user's in the profile.
 std::string BaseOfLength(int length) {
     return "C:\\" + std::string(static_cast<size_t>(length - 4), 'B') + "\\";
+}
+std::string ProfileBaseOfLength(int length) {
+    return kProfile + std::string(static_cast<size_t>(length) - kProfile.size() - 1, 'B') + "\\";
 }
 
 TEST_F(SafetyTest, EntryWhosePathWouldNotFitIsLeftUncounted) {
@@ -195,7 +198,7 @@ TEST_F(SafetyTest, ShortcutWhosePathWouldNotFitIsLeft) {
     for (auto c : cases) {
         SCOPED_TRACE(c.baseLength);
         FreshMachine();
-        const std::string desktop = BaseOfLength(c.baseLength);
+        const std::string desktop = ProfileBaseOfLength(c.baseLength);
         SetDesktopValue(desktop);
         sim::MakeFile(desktop + name + ".lnk");
         EXPECT_EQ(RemoveTitle(0), c.deleted ? 1 : 0);
