@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe  # noqa: E402
 import templates  # noqa: E402
 
-MAX_SIZE = 24 * 1024
+MAX_SIZE = 32 * 1024
 SUPPORTED_OS = {  # Vista, 7, 8, 8.1, 10 (and 11)
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",

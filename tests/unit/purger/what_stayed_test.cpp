@@ -49,6 +49,9 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
     } cases[] = {
         {"file in use", [&] { sim::RefuseDeletion(folder + "orbe.exe"); }, kInUse,
          folder + "orbe.exe"},
+        // Refused as if for lack of rights: it reads as in use, not as refused.
+        {"the title's program running", [&] { sim::MakeRunningImage(folder + "orbe.exe"); }, kInUse,
+         folder + "orbe.exe"},
         // Another handle keeps it.
         {"file reported removed that stays",
          [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kInUse,
