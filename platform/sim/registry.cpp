@@ -1,10 +1,12 @@
 // The simulated registry's Win32 entry points: opening, creating, closing and deleting keys
-// (through ntdll's NtDeleteKey too), reading and writing values, enumerating subkeys.
+// (through ntdll's NtDeleteKey too), reading and writing values (text wide or rendered through the
+// code page), enumerating subkeys.
 //
 // Leaves out: access checks (a handle opened for reading may write and delete); class names and
 // last-write times (none, and zero); options of RegCreateKeyEx other than REG_OPTION_CREATE_LINK
-// (no volatile keys); RegQueryInfoKeyA counts the longest value name in bytes, not in UTF-16
-// units. RegDeleteKeyA follows each family's rule: NT's deletes only a key without subkeys, the 95
+// (no volatile keys); RegQueryInfoKeyA counts the longest value name and data as the ANSI calls
+// read them, not as stored in UTF-16; the wide calls' key and value names are read through the
+// code page (only a value's data is kept in UTF-16). RegDeleteKeyA follows each family's rule: NT's deletes only a key without subkeys, the 95
 // family's takes them with it.
 //
 // Where Wine and Windows answer differently (the table at the top of files.cpp, continued):
