@@ -6,8 +6,8 @@
 // last-write times (none, and zero); options of RegCreateKeyEx other than REG_OPTION_CREATE_LINK
 // (no volatile keys); RegQueryInfoKeyA counts the longest value name and data as the ANSI calls
 // read them, not as stored in UTF-16; the wide calls' key and value names are read through the
-// code page (only a value's data is kept in UTF-16). RegDeleteKeyA follows each family's rule: NT's deletes only a key without subkeys, the 95
-// family's takes them with it.
+// code page (only a value's data is kept in UTF-16). RegDeleteKeyA follows each family's rule: NT's
+// deletes only a key without subkeys, the 95 family's takes them with it.
 //
 // Where Wine and Windows answer differently (the table at the top of files.cpp, continued):
 //
@@ -305,6 +305,9 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDW
         Enter("RegQueryValueExW",
               Quote(name.c_str()) + " " + (size == nullptr ? "(null)" : std::to_string(*size)),
               hive, path, name);
+    if (!IsNtVersion()) {
+        return ERROR_CALL_NOT_IMPLEMENTED; // the 95 family's stub
+    }
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
