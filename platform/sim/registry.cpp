@@ -285,8 +285,8 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
         *type = value->type;
     }
     // Text read through the ANSI call always comes with its terminator, even when it was
-    // stored without one.
-    // A text stored in UTF-16 comes rendered through the code page, and sized as rendered.
+    // stored without one; a text stored in UTF-16 comes rendered through the code page, and
+    // sized as rendered.
     std::string data = value->data;
     bool text = value->type == REG_SZ || value->type == REG_EXPAND_SZ;
     if (text && (data.empty() || data.back() != '\0')) {
