@@ -156,9 +156,9 @@ void SetShell(const std::string &account, ShellAccess access) {
 }
 
 // The 95 family has no working form of these (where it has the name at all, the call fails with
-// ERROR_CALL_NOT_IMPLEMENTED), so GetProcAddress finds none of them there; GetShellWindow is
-// documented from Windows 2000 on, so NT 4 lacks it too. OpenProcess, GetCurrentProcessId and
-// GetWindowThreadProcessId are on every system and imported as they are.
+// ERROR_CALL_NOT_IMPLEMENTED, as they do here when called there), so GetProcAddress finds none of
+// them there; GetShellWindow is documented from Windows 2000 on, so NT 4 lacks it too. OpenProcess,
+// GetCurrentProcessId and GetWindowThreadProcessId are on every system and imported as they are.
 void DefineAccountEntryPoints() {
     DefineEntryPointWhere("advapi32.dll", "OpenProcessToken",
                           Entry(reinterpret_cast<void (*)()>(&OpenProcessToken)), &IsNtVersion);

@@ -464,6 +464,10 @@ DWORD WINAPI GetShortPathNameW(LPCWSTR path, LPWSTR buffer, DWORD size) {
     if (Failed("GetShortPathNameW", path, " " + std::to_string(size))) {
         return 0;
     }
+    if (!IsNtVersion()) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED); // the 95 family's stub
+        return 0;
+    }
     if (path == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

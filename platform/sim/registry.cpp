@@ -1,11 +1,13 @@
 // The simulated registry's Win32 entry points: opening, creating, closing and deleting keys
-// (through ntdll's NtDeleteKey too), reading and writing values, enumerating subkeys.
+// (through ntdll's NtDeleteKey too), reading and writing values (text wide or rendered through the
+// code page), enumerating subkeys.
 //
 // Leaves out: access checks (a handle opened for reading may write and delete); class names and
 // last-write times (none, and zero); options of RegCreateKeyEx other than REG_OPTION_CREATE_LINK
-// (no volatile keys); RegQueryInfoKeyA counts the longest value name in bytes, not in UTF-16
-// units. RegDeleteKeyA follows each family's rule: NT's deletes only a key without subkeys, the 95
-// family's takes them with it.
+// (no volatile keys); RegQueryInfoKeyA counts the longest value name and data as the ANSI calls
+// read them, not as stored in UTF-16; the wide calls' key and value names are read through the
+// code page (only a value's data is kept in UTF-16). RegDeleteKeyA follows each family's rule: NT's
+// deletes only a key without subkeys, the 95 family's takes them with it.
 //
 // Where Wine and Windows answer differently (the table at the top of files.cpp, continued):
 //
@@ -283,8 +285,8 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
         *type = value->type;
     }
     // Text read through the ANSI call always comes with its terminator, even when it was
-    // stored without one.
-    // A text stored in UTF-16 comes rendered through the code page, and sized as rendered.
+    // stored without one; a text stored in UTF-16 comes rendered through the code page, and
+    // sized as rendered.
     std::string data = value->data;
     bool text = value->type == REG_SZ || value->type == REG_EXPAND_SZ;
     if (text && (data.empty() || data.back() != '\0')) {
@@ -303,6 +305,9 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDW
         Enter("RegQueryValueExW",
               Quote(name.c_str()) + " " + (size == nullptr ? "(null)" : std::to_string(*size)),
               hive, path, name);
+    if (!IsNtVersion()) {
+        return ERROR_CALL_NOT_IMPLEMENTED; // the 95 family's stub
+    }
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }

@@ -132,7 +132,8 @@ enum class ShellAccess { kNoShell, kProcessRefused, kTokenRefused, kOpen };
 void SetShell(const std::string &account, ShellAccess access = ShellAccess::kOpen);
 // The program's environment, which ExpandEnvironmentStringsW expands (names without case). At
 // Reset: SystemDrive "C:", SystemRoot "C:\\Windows", ProgramData and ALLUSERSPROFILE
-// "C:\\ProgramData", USERPROFILE "C:\\users\\user", PUBLIC "C:\\users\\Public".
+// "C:\\ProgramData", USERPROFILE "C:\\users\\user", PUBLIC "C:\\users\\Public"; RunProgramAs
+// changes none of it.
 void SetEnvironment(const std::string &name, const std::u16string &value);
 
 // ---- Names ----
