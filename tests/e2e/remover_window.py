@@ -33,6 +33,16 @@ REMOVER_WHAT_TO_DO = {
             "\xe0 la main.",
     "name": "Nom ou chemin inutilisable\xa0: supprimez-le \xe0 la main dans l'Explorateur.",
     "key": "Supprimez cette cl\xe9 avec l'\xc9diteur du Registre.",
+    "behind link": "Ce dossier est un lien vers un autre emplacement\xa0: rien n'a \xe9t\xe9 "
+                   "supprim\xe9 au-del\xe0.",
+    "key link": "Cette cl\xe9 est un lien vers une autre cl\xe9\xa0: ne la supprimez pas, "
+                "l'\xc9diteur du Registre effacerait l'autre.",
+    "second name": "Fichier en lecture seule qui a aussi un autre nom\xa0: laiss\xe9 tel quel "
+                   "pour ne pas changer cet autre nom.",
+    "no base": "Dossier non s\xfbr (lien, nom inexact ou hors du profil)\xa0: rien n'y a "
+               "\xe9t\xe9 touch\xe9.",
+    "user not reached": "Menu, Bureau et Registre de l'utilisateur de la session hors "
+                        "d'atteinte\xa0: recommencez depuis sa session.",
 }
 
 
