@@ -254,16 +254,18 @@ LONG WINAPI RegCloseKey(HKEY key) {
     return ERROR_SUCCESS;
 }
 
-LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
-                             LPBYTE buffer, LPDWORD size) {
+namespace {
+
+// What both value reads begin with: the call logged, its arguments checked, the value found
+// (its type given back); ERROR_SUCCESS with the value, or what the call answers.
+LONG FindQueriedValue(const char *call, HKEY key, const std::string &name,
+                      const std::string &quoted, LPDWORD reserved, LPDWORD type, LPBYTE buffer,
+                      LPDWORD size, Value **found) {
     HKEY hive;
     std::string path;
     bool valid = Resolve(key, &hive, &path);
-    std::string name = valueName == nullptr ? "" : valueName;
-    LONG failure =
-        Enter("RegQueryValueExA",
-              Quote(valueName) + " " + (size == nullptr ? "(null)" : std::to_string(*size)), hive,
-              path, name);
+    LONG failure = Enter(call, quoted + " " + (size == nullptr ? "(null)" : std::to_string(*size)),
+                         hive, path, name);
     if (!valid) {
         return ERROR_INVALID_HANDLE;
     }
@@ -277,12 +279,26 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     if (node == nullptr) {
         return ERROR_KEY_DELETED;
     }
-    Value *value = FindValue(node, name);
-    if (value == nullptr) {
+    *found = FindValue(node, name);
+    if (*found == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
     if (type != nullptr) {
-        *type = value->type;
+        *type = (*found)->type;
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
+                             LPBYTE buffer, LPDWORD size) {
+    std::string name = valueName == nullptr ? "" : valueName;
+    Value *value;
+    LONG found = FindQueriedValue("RegQueryValueExA", key, name, Quote(valueName), reserved, type,
+                                  buffer, size, &value);
+    if (found != ERROR_SUCCESS) {
+        return found;
     }
     // Text read through the ANSI call always comes with its terminator, even when it was
     // stored without one; a text stored in UTF-16 comes rendered through the code page, and
@@ -297,36 +313,12 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
 
 LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
                              LPBYTE buffer, LPDWORD size) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
     std::string name = Narrowed(valueName);
-    LONG failure =
-        Enter("RegQueryValueExW",
-              Quote(name.c_str()) + " " + (size == nullptr ? "(null)" : std::to_string(*size)),
-              hive, path, name);
-    if (!IsNtVersion()) {
-        return ERROR_CALL_NOT_IMPLEMENTED; // the 95 family's stub
-    }
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr || (buffer != nullptr && size == nullptr)) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
-    }
-    Value *value = FindValue(node, name);
-    if (value == nullptr) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    if (type != nullptr) {
-        *type = value->type;
+    Value *value;
+    LONG found = FindQueriedValue("RegQueryValueExW", key, name, Quote(name.c_str()), reserved,
+                                  type, buffer, size, &value);
+    if (found != ERROR_SUCCESS) {
+        return found;
     }
     if (!IsText(value->type)) {
         return AnswerData(value->data, buffer, size);
