@@ -67,14 +67,48 @@ LONG AnswerData(const std::string &data, LPBYTE buffer, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
-// What RegCreateKeyExA and RegCreateKeyExW do once the call is logged and not failed: the key
-// below the very key the handle opened, made when missing (as a link when asked).
-LONG CreateBelow(HKEY key, HKEY hive, const std::string &path, const std::string &sub,
-                 DWORD options, REGSAM access, PHKEY result, LPDWORD disposition) {
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
+// One call on an open key, as every entry point takes it: the handle resolved to the hive and
+// path it opened (joined with the subkey the call names, if any) and its access, for the log.
+struct KeyCall {
+    HKEY hive = nullptr;
+    std::string base; // the handle's own path
+    std::string path; // with the subkey joined
+    REGSAM access = 0;
+    bool valid = false;
+};
+
+KeyCall ResolveCall(HKEY key, const std::string &subKey = std::string()) {
+    KeyCall call;
+    call.valid = Resolve(key, &call.hive, &call.base, &call.access);
+    call.path = JoinPath(call.base, subKey);
+    return call;
+}
+
+// The way into every entry point on a key: the call logged, then its early answers in the order
+// the system gives them: a handle that is no open key, the arguments' own fault (argumentsError,
+// ERROR_SUCCESS when none), the failure FailCall scripted, a key deleted since it was opened.
+// ERROR_SUCCESS with the key's node to go on.
+LONG EnterKeyCall(HKEY key, const KeyCall &call, const char *name, const std::string &args,
+                  Key **node, const std::string &second = std::string(),
+                  std::vector<DWORD> numbers = {}, LONG argumentsError = ERROR_SUCCESS) {
+    LONG failure = Enter(name, args, call.hive, call.path, second, std::move(numbers));
+    if (!call.valid) {
+        return ERROR_INVALID_HANDLE;
     }
+    if (argumentsError != ERROR_SUCCESS) {
+        return argumentsError;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
+    }
+    *node = NodeOf(key);
+    return *node == nullptr ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+}
+
+// What RegCreateKeyExA and RegCreateKeyExW do once the call is in: the key below the very key
+// the handle opened (start), made when missing (as a link when asked).
+LONG CreateBelow(Key *start, HKEY hive, const std::string &path, const std::string &sub,
+                 DWORD options, REGSAM access, PHKEY result, LPDWORD disposition) {
     std::vector<std::string> parts = SplitPath(sub);
     if (start == users.get() && (parts.empty() || UserHive(parts[0], false) == nullptr)) {
         return ERROR_ACCESS_DENIED; // a hive is loaded, never made by a program
@@ -94,29 +128,21 @@ LONG CreateBelow(HKEY key, HKEY hive, const std::string &path, const std::string
 } // namespace
 
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LONG failure =
-        Enter("RegOpenKeyExA",
-              KeyName(hive, path) + " " + (options != 0 ? Hex(options) + " " : "") + Hex(access),
-              hive, path, "", {options, static_cast<DWORD>(access)});
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
+    std::string sub = subKey == nullptr ? "" : subKey;
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(key, call, "RegOpenKeyExA",
+                              KeyName(call.hive, call.path) + " " +
+                                  (options != 0 ? Hex(options) + " " : "") + Hex(access),
+                              &start, "", {options, static_cast<DWORD>(access)});
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     // Below the very key the handle opened, not whatever now has its path.
     HKEY realHive;
     std::string realPath;
-    Key *found = LocateFrom(hive, start, base, subKey == nullptr ? "" : subKey,
-                            (options & REG_OPTION_OPEN_LINK) == 0, &realHive, &realPath);
+    Key *found = LocateFrom(call.hive, start, call.base, sub, (options & REG_OPTION_OPEN_LINK) == 0,
+                            &realHive, &realPath);
     if (found == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -126,21 +152,16 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
 
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
                             LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LONG failure =
-        Enter("RegCreateKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
+    std::string sub = subKey == nullptr ? "" : subKey;
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(key, call, "RegCreateKeyExA",
+                              HiveName(call.hive) + "\\" + call.path + " " + Hex(access), &start);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     // The ANSI call's options are not read: no link is made through it.
-    return CreateBelow(key, hive, path, subKey == nullptr ? "" : subKey, 0, access, result,
-                       disposition);
+    return CreateBelow(start, call.hive, call.path, sub, 0, access, result, disposition);
 }
 
 namespace {
@@ -184,38 +205,26 @@ bool ParseLinkTarget(const std::string &target, HKEY *hive, std::string *path) {
 
 LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REGSAM access,
                             LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, Narrowed(subKey));
-    LONG failure =
-        Enter("RegCreateKeyExW",
-              HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
+    std::string sub = Narrowed(subKey);
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(
+        key, call, "RegCreateKeyExW",
+        HiveName(call.hive) + "\\" + call.path + " " + Hex(options) + " " + Hex(access), &start);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    return CreateBelow(key, hive, path, Narrowed(subKey), options, access, result, disposition);
+    return CreateBelow(start, call.hive, call.path, sub, options, access, result, disposition);
 }
 
 LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE *data,
                            DWORD size) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
     std::string name = Narrowed(valueName);
-    LONG failure = Enter("RegSetValueExW", Quote(name.c_str()), hive, path, name);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, ResolveCall(key), "RegSetValueExW", Quote(name.c_str()), &node, name);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     std::string bytes(reinterpret_cast<const char *>(data), size);
     if (node->isLink && type == REG_LINK && SameName(name, "SymbolicLinkValue")) {
@@ -261,23 +270,14 @@ namespace {
 LONG FindQueriedValue(const char *call, HKEY key, const std::string &name,
                       const std::string &quoted, LPDWORD reserved, LPDWORD type, LPBYTE buffer,
                       LPDWORD size, Value **found) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    LONG failure = Enter(call, quoted + " " + (size == nullptr ? "(null)" : std::to_string(*size)),
-                         hive, path, name);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr || (buffer != nullptr && size == nullptr)) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    bool wrongArguments = reserved != nullptr || (buffer != nullptr && size == nullptr);
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, ResolveCall(key), call,
+                     quoted + " " + (size == nullptr ? "(null)" : std::to_string(*size)), &node,
+                     name, {}, wrongArguments ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     *found = FindValue(node, name);
     if (*found == nullptr) {
@@ -336,20 +336,11 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDW
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE *data,
                            DWORD size) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    LONG failure = Enter("RegSetValueExA", Quote(valueName), hive, path,
-                         valueName == nullptr ? "" : valueName);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    Key *node;
+    LONG early = EnterKeyCall(key, ResolveCall(key), "RegSetValueExA", Quote(valueName), &node,
+                              valueName == nullptr ? "" : valueName);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     StoreValue(node, valueName == nullptr ? "" : valueName, type,
                std::string(reinterpret_cast<const char *>(data), size));
@@ -360,22 +351,13 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
                              LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
                              LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                              LPDWORD securityLength, PFILETIME lastWrite) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    LONG failure = Enter("RegQueryInfoKeyA", KeyName(hive, path), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    KeyCall call = ResolveCall(key);
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, call, "RegQueryInfoKeyA", KeyName(call.hive, call.path), &node, "", {},
+                     reserved != nullptr ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     DWORD longestName = 0;
     for (auto &sub : node->subkeys) {
@@ -417,27 +399,17 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
 
 LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
                           LPSTR, LPDWORD, PFILETIME lastWrite) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    LONG failure =
-        Enter("RegEnumKeyExA",
-              std::to_string(index) + " " +
-                  (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)),
-              hive, path, std::to_string(index),
-              nameLength == nullptr ? std::vector<DWORD>{} : std::vector<DWORD>{*nameLength});
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr || name == nullptr || nameLength == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    bool wrongArguments = reserved != nullptr || name == nullptr || nameLength == nullptr;
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, ResolveCall(key), "RegEnumKeyExA",
+                     std::to_string(index) + " " +
+                         (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)),
+                     &node, std::to_string(index),
+                     nameLength == nullptr ? std::vector<DWORD>{} : std::vector<DWORD>{*nameLength},
+                     wrongArguments ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     std::vector<Key *> ordered = Ordered(node);
     if (index >= ordered.size()) {
@@ -458,26 +430,18 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LONG failure = Enter("RegDeleteKeyA", KeyName(hive, path), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
+    std::string sub = subKey == nullptr ? "" : subKey;
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(key, call, "RegDeleteKeyA", KeyName(call.hive, call.path), &start);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     // The key is opened as any key is: a link leads to its target, which is what goes; with no
     // subkey named, the key of the handle itself goes, a link opened as itself included.
-    bool itself = subKey == nullptr || subKey[0] == '\0';
-    Key *node =
-        LocateFrom(hive, start, base, subKey == nullptr ? "" : subKey, !itself, &hive, &path);
+    HKEY hive;
+    std::string path;
+    Key *node = LocateFrom(call.hive, start, call.base, sub, !sub.empty(), &hive, &path);
     if (node == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -501,7 +465,8 @@ const NTSTATUS kStatusCannotDelete = static_cast<NTSTATUS>(0xC0000121);
 const NTSTATUS kStatusKeyDeleted = static_cast<NTSTATUS>(0xC000017C);
 
 // ntdll's NtDeleteKey: the very key the handle opened goes, a link opened as itself included,
-// whatever now has its name; rows R1 and R2 at the top of this file.
+// whatever now has its name; rows R1 and R2 at the top of this file. Its way in is its own: it
+// takes no hive's root and answers in NTSTATUS, a deleted key as each platform does.
 NTSTATUS WINAPI NtDeleteKeySim(HANDLE handle) {
     HKEY key = static_cast<HKEY>(handle);
     HKEY hive = key;
