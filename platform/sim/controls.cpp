@@ -8,6 +8,7 @@
 // (the 95 family's stop at 32,767); the disabled state keeping clicks away: a disabled button
 // still notifies its dialog.
 #include "platform/sim/window_system.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,6 +3,7 @@
 //
 // Leaves out: threads (one last error for the whole process).
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,9 +45,13 @@ void Reset() {
     failures.clear();
     callHook = nullptr;
     platform = Platform::kWine;
+    // Each part resets itself, and only itself. The system's modules come before the parts
+    // that put entry points in them: the registry (NtDeleteKey), the accounts (the calls older
+    // systems lack), the hardware and the machine (memory, disk, the power library).
     ResetLastError();
     ResetHeap();
     ResetVersion();
+    ResetLibraries();
     ResetRegistry();
     ResetAccounts();
     ResetEnvironment();
@@ -54,6 +59,7 @@ void Reset() {
     ResetClock();
     ResetWindows();
     ResetHardware();
+    ResetMachine();
     ResetCodePage();
     ResetClipboard();
 }

@@ -8,6 +8,7 @@
 // child windows; window longs other than DWL_MSGRESULT and GWL_USERDATA; any cursor but the
 // system's.
 #include "platform/sim/window_system.h"
+#include "platform/sim/names.h"
 
 #include <cstring>
 

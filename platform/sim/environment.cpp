@@ -3,6 +3,7 @@
 // Leaves out: reading or changing the environment otherwise (GetEnvironmentVariable and the
 // like); the ANSI form of the expansion; a limit on the expanded text's length.
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <map>
 

@@ -6,6 +6,7 @@
 // FILE_FLAG_BACKUP_SEMANTICS (no FILE_FLAG_DELETE_ON_CLOSE); a mutex's ownership and waits: a
 // named mutex is only its name.
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 #include <cstring>
 

@@ -5,6 +5,7 @@
 // "a.html"); a search sees its folder as it was when it began, not the entries made or removed
 // since.
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 #include <cstring>
 

@@ -102,6 +102,7 @@
 //
 // clang-format on
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 namespace sim {
 namespace fs {

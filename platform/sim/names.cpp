@@ -7,6 +7,7 @@
 // ANSI calls refuse them); the code page and flags that MultiByteToWideChar and
 // WideCharToMultiByte are given, which convert as Windows-1252 whatever they ask.
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstring>

@@ -28,6 +28,8 @@
 //
 // clang-format on
 #include "platform/sim/registry_keys.h"
+#include "platform/sim/codepage.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -497,10 +499,6 @@ NTSTATUS WINAPI NtDeleteKeySim(HANDLE handle) {
 
 } // namespace
 
-namespace sim {
-
-FARPROC NtDeleteKeyEntry() {
+FARPROC sim::reg::NtDeleteKeyEntry() {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtDeleteKeySim));
 }
-
-} // namespace sim

@@ -8,6 +8,7 @@
 // sizes. A path through more than eight links reaches nothing, and keys made below a link are
 // made in the link key itself, not in its target.
 #include "platform/sim/registry_keys.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 
