@@ -27,6 +27,11 @@ bool IsLegalShortName(const std::u16string &name);
 // ("ORBEDE~1.TXT", six characters of the name, three of the extension).
 std::u16string MakeShortName(const std::u16string &name, int serial);
 std::u16string MakeNumberedShortName(const std::u16string &name, int serial);
+// Windows' device names, which Win32 opens as the device in any folder, in any case, alone or
+// before an extension, with any spaces before the dot: CON, PRN, AUX, NUL; COM and LPT followed
+// by a digit 1 to 9; the console's CONIN$ and CONOUT$ ("CreateFile", Consoles); and, under
+// Windows' answers only, COM and LPT followed by a superscript 1, 2 or 3 (row 11 of the table
+// atop files.cpp). Wine's answers are pinned by Names.PathsAreRewrittenBeforeUse.
 bool IsDosDeviceName(const std::u16string &component);
 // The non-empty pieces of a text between its backslashes, nothing else rewritten.
 std::vector<std::u16string> SplitAtBackslashes(const std::u16string &text);
