@@ -52,6 +52,12 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
         // Refused as if for lack of rights: it reads as in use, not as refused.
         {"the title's program running", [&] { sim::MakeRunningImage(folder + "orbe.exe"); }, kInUse,
          folder + "orbe.exe"},
+        {"the title's program running, read-only",
+         [&] {
+             sim::SetAttributes(folder + "orbe.exe", FILE_ATTRIBUTE_READONLY);
+             sim::MakeRunningImage(folder + "orbe.exe");
+         },
+         kInUse, folder + "orbe.exe"},
         // Another handle keeps it.
         {"file reported removed that stays",
          [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kInUse,
