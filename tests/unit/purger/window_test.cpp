@@ -485,6 +485,15 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
              sim::MakeFile(folder + std::string(240, 'x'));
          },
          14, folder.substr(0, 34) + "..." + std::string(35, 'x'), kInTheExplorer},
+        // A long name deep in the title's folder: the title's own folder says where to look.
+        {"long name below the title's folder",
+         [&] {
+             InstallFirstTitle();
+             sim::MakeFile(folder + "Cours\\Chapitre un\\" + std::string(26, 'n') + ".dat");
+             sim::RefuseDeletion(folder + "Cours\\Chapitre un\\" + std::string(26, 'n') + ".dat");
+         },
+         13, "C:\\...\\" + kAccented + kBeginner + "\\...\\" + std::string(26, 'n') + ".dat",
+         kCloseThePrograms},
         // Whole folders go from the middle of a path too long for the box.
         {"path too long for the box",
          [&] {
