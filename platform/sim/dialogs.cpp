@@ -135,12 +135,95 @@ BOOL WINAPI ShowWindow(HWND handle, int show) {
     if (window == nullptr) {
         return FALSE;
     }
+    if (window->hung) {
+        Fault("ShowWindow on another process's hung window, which waits for its thread for ever");
+        return FALSE;
+    }
     bool wasVisible = window->visible;
     window->visible = show != SW_HIDE;
     window->shownWith = show;
     window->minimised = show == SW_SHOWMINIMIZED ||
                         (window->minimised && show != SW_RESTORE && show != SW_SHOWNORMAL);
     return wasVisible ? TRUE : FALSE;
+}
+
+// As ShowWindow, without waiting for the window's thread.
+BOOL WINAPI ShowWindowAsync(HWND handle, int show) {
+    LogCall("ShowWindowAsync", std::to_string(show));
+    Window *window = FindWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    window->minimised = show == SW_SHOWMINIMIZED ||
+                        (window->minimised && show != SW_RESTORE && show != SW_SHOWNORMAL);
+    return TRUE;
+}
+
+// A window of the program answers at once, another process's unless it is hung: then the call
+// fails at once with SMTO_ABORTIFHUNG, or after the timeout without it.
+LRESULT WINAPI SendMessageTimeoutA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT flags, UINT timeout, PDWORD_PTR result) {
+    LogCall("SendMessageTimeoutA", Hex(message) + " " + Hex(flags) + " " + std::to_string(timeout));
+    Window *window = FindWindow(handle);
+    if (window == nullptr || !window->alive) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (window->hung) {
+        if ((flags & SMTO_ABORTIFHUNG) == 0) {
+            AdvanceClock(timeout);
+        }
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
+    LRESULT answer = window->elsewhere ? 0 : CallProcedure(window, message, wParam, lParam);
+    if (result != nullptr) {
+        *result = static_cast<DWORD_PTR>(answer);
+    }
+    return 1;
+}
+
+// The box another process shows over its window, or the program's own box that the window
+// owns, or else the window itself.
+HWND WINAPI GetLastActivePopup(HWND handle) {
+    LogCall("GetLastActivePopup");
+    Window *window = FindWindow(handle);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (window->popup != nullptr) {
+        return window->popup;
+    }
+    for (auto box = openBoxes.rbegin(); box != openBoxes.rend(); ++box) {
+        if (box->owner == handle) {
+            return box->box;
+        }
+    }
+    return handle;
+}
+
+// A dialog's system menu: its handle is the dialog's own, one past.
+HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
+    LogCall("GetSystemMenu", std::to_string(revert));
+    Window *window = FindWindow(handle);
+    if (window == nullptr || window->elsewhere || revert != FALSE) {
+        Fault("GetSystemMenu as the simulation does not model it");
+        return nullptr;
+    }
+    return reinterpret_cast<HMENU>(reinterpret_cast<uintptr_t>(handle) + 1);
+}
+
+// Only the close item, by command, is modelled; answers its state before, as the real call.
+BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+    LogCall("EnableMenuItem", Hex(item) + " " + Hex(flags));
+    Window *window = FindWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(menu) - 1));
+    if (window == nullptr || item != SC_CLOSE || (flags & ~MF_GRAYED) != MF_BYCOMMAND) {
+        Fault("EnableMenuItem as the simulation does not model it");
+        return -1;
+    }
+    BOOL previous = window->closeGreyed ? MF_GRAYED : MF_ENABLED;
+    window->closeGreyed = (flags & MF_GRAYED) != 0;
+    return previous;
 }
 
 BOOL WINAPI UpdateWindow(HWND handle) {
@@ -225,7 +308,14 @@ BOOL WINAPI IsIconic(HWND handle) {
 
 BOOL WINAPI SetForegroundWindow(HWND handle) {
     LogCall("SetForegroundWindow");
-    if (FindWindow(handle) == nullptr) {
+    bool box = false;
+    for (const OpenBox &open : openBoxes) {
+        box = box || open.box == handle;
+    }
+    for (auto &window : windows) {
+        box = box || window->popup == handle;
+    }
+    if (FindWindow(handle) == nullptr && !box) {
         return FALSE;
     }
     foreground = handle;

@@ -5,6 +5,7 @@ window during a removal, and a second purger.exe is started meanwhile; the perso
 window by its caption while the engine works and reads its caption; Esc closes both programs when
 they are idle."""
 
+import re
 import sys
 import threading
 import time
@@ -26,7 +27,15 @@ WM_COMMAND, WM_TIMER = 0x111, 0x113
 # An address in the remover's code: a timer message naming it, dispatched, would jump there.
 CODE_ADDRESS = 0x401000
 SUBFOLDERS = 40
-PROGRESS = "D\xe9sinstallation en cours\xa0: "
+# The caption while the engine works: the count first, in the result's words.
+PROGRESS = re.compile(
+    "^([0-9]+) composant\\(s\\) d\xe9sinstall\xe9\\(s\\) \u2013 D\xe9sinstalleur$")
+
+
+def shown_count(caption):
+    """The count the caption shows while the engine works, or None for another caption."""
+    match = PROGRESS.match(caption)
+    return int(match.group(1)) if match else None
 
 
 class PurgerGuardTest(remover_machine.RemoverTest):
@@ -137,7 +146,7 @@ class PurgerGuardTest(remover_machine.RemoverTest):
             second = self.host.start_program(self.host.exe("purger.exe"))
             self.assertEqual(second.wait(timeout=60), 0)
             info = self.other("info")
-            self.assertTrue(info["caption"].startswith(PROGRESS), info["caption"])
+            self.assertIsNotNone(shown_count(info["caption"]), info["caption"])
             self.assertTrue(info["foreground"], "the first copy is not in front")
             result = self.ctl("msgbox", "Confirmation", 120000)
             self.ctl("click", IDOK)
@@ -152,7 +161,7 @@ class PurgerGuardTest(remover_machine.RemoverTest):
             self.ctl("click", IDYES)
             time.sleep(1)
             info = self.other("info")
-            self.assertTrue(info["caption"].startswith(PROGRESS), info["caption"])
+            self.assertIsNotNone(shown_count(info["caption"]), info["caption"])
             left, top, right, _ = info["window"]
             # The caption bar, just below the top edge, away from the buttons.
             x, y = (left + right) // 2, top + 8
@@ -169,7 +178,7 @@ class PurgerGuardTest(remover_machine.RemoverTest):
             moved = self.other("info")
             self.assertEqual((moved["window"][0], moved["window"][1]), (left + 100, top + 50))
             later = moved["caption"]
-            shown = [int(c[len(PROGRESS):].split(" ")[0]) for c in (info["caption"], later)]
+            shown = [shown_count(c) for c in (info["caption"], later)]
             self.assertLess(shown[0], shown[1], "the count did not move on")
             result = self.ctl("msgbox", "Confirmation", 120000)
             self.assertEqual(self.other("info")["caption"], self.CAPTION)
