@@ -211,6 +211,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     int code = 0;
     if (!held || !BroughtRunningCopyForward()) {
         LoadCatalogue();
+        LoadThemedControls();
         HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_REMOVER), nullptr,
                                          RemoverDialogProc, 0);
         code = kNoWindowExitCode;

@@ -85,6 +85,7 @@ INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     programInstance = instance;
+    LoadThemedControls();
     probeDialog =
         CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_PROBE), nullptr, ProbeDialogProc, 0);
     if (probeDialog == nullptr) {

@@ -736,6 +736,43 @@ TEST_F(RemoverWindowTest, WindowCanBeMovedAndMinimisedWithTheMouseDuringTheRemov
     EXPECT_EQ(sim::MessageBoxes().size(), 2u);
 }
 
+// The themed controls that the manifest asks for are made on XP and Server 2003 only from a
+// library already loaded; nothing is loaded anywhere else.
+TEST_F(RemoverWindowTest, LoadsTheThemedControlsLibraryOnXpAndServer2003Only) {
+    const struct {
+        const char *name;
+        DWORD platform;
+        DWORD major;
+        DWORD minor;
+        bool loads;
+    } systems[] = {
+        {"Windows 98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, false},
+        {"Windows NT 4.0", VER_PLATFORM_WIN32_NT, 4, 0, false},
+        {"Windows 2000", VER_PLATFORM_WIN32_NT, 5, 0, false},
+        {"Windows XP", VER_PLATFORM_WIN32_NT, 5, 1, true},
+        {"Windows Server 2003", VER_PLATFORM_WIN32_NT, 5, 2, true},
+        {"Windows Vista", VER_PLATFORM_WIN32_NT, 6, 0, false},
+        {"Windows 10", VER_PLATFORM_WIN32_NT, 10, 0, false},
+    };
+    for (const auto &system : systems) {
+        SCOPED_TRACE(system.name);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        OSVERSIONINFOEXA record = {};
+        record.dwOSVersionInfoSize = sizeof record;
+        record.dwMajorVersion = system.major;
+        record.dwMinorVersion = system.minor;
+        record.dwPlatformId = system.platform;
+        sim::SetVersion(record, system.platform == VER_PLATFORM_WIN32_NT);
+        EXPECT_EQ(Run({Close}), 0);
+        std::vector<std::string> expected = {"CreateDialogParamA 101 0x0 0"};
+        if (system.loads) {
+            expected.insert(expected.begin(), "LoadLibraryA \"comctl32.dll\"");
+        }
+        EXPECT_EQ(sim::CallSequence({"LoadLibraryA", "CreateDialogParamA"}), expected);
+    }
+}
+
 TEST_F(RemoverWindowTest, HoldsItsNameWhileItRunsAndLetsItGoAfter) {
     EXPECT_EQ(Run({Close}), 0);
     const std::vector<std::string> made = sim::PathsGivenTo("CreateMutexA");
