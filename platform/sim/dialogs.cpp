@@ -1,12 +1,13 @@
 // The simulated dialogs and top-level windows: dialogs made from the templates a test defines,
 // their procedures and the default handling of Enter and Escape, show state, icons, captions,
-// user data, finding windows (another process's too), and the cursor.
+// user data, the system menu's close item, finding windows (another process's too, hung or
+// showing a box), asking them with a timeout, and the cursor.
 //
 // Leaves out: geometry, fonts and drawing (a template is the test's list of controls, not a
 // resource); the messages a dialog gets besides WM_INITDIALOG and WM_DESTROY (no WM_SETFONT,
 // WM_ACTIVATE, WM_SHOWWINDOW or WM_SIZE); keyboard navigation (Tab, arrows, mnemonics); owned and
-// child windows; window longs other than DWL_MSGRESULT and GWL_USERDATA; any cursor but the
-// system's.
+// child windows; window longs other than DWL_MSGRESULT and GWL_USERDATA; the system menu's
+// other items; any cursor but the system's.
 #include "platform/sim/window_system.h"
 
 #include <cstring>

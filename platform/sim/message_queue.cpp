@@ -1,10 +1,13 @@
 // The simulated message queue and time: posted messages and input with the keys down when it
 // was posted, messages sent from elsewhere and paint as virtual time brings them, the thread's
-// message filter, dispatch, and the loop's calls that wait and let virtual time pass.
+// message filter, dispatch, the default handling of system commands and of presses on a
+// dialog's frame with the system's own loops they start, and the loop's calls that wait and let
+// virtual time pass.
 //
-// Leaves out: threads (what another process sends is an event at a virtual time, without
-// parameters, answered when the program serves its queue); time that passes on its own (only
-// Sleep and the waits here move it); timers (WM_TIMER comes only when posted); WM_CHAR, which
+// Leaves out: threads (what another process sends is an event at a virtual time, answered when
+// the program serves its queue); the person's part in a system loop (one that waits for a key or
+// a click ends once the queue is empty, and nothing is moved or sized); time that passes on its own
+// (only Sleep and the waits here move it); timers (WM_TIMER comes only when posted); WM_CHAR, which
 // TranslateMessage never makes; GetMessageA's window and range filters, which it ignores; waits on
 // handles (MsgWaitForMultipleObjects with any fails); a limit on the queue (NT's is 10,000 posted
 // messages); hooks other than the thread's own message filter.

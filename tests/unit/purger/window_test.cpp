@@ -520,9 +520,10 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
     }
 }
 
-TEST_F(RemoverWindowTest, ProcedureHandlesItsFourMessagesAndNoOthers) {
+TEST_F(RemoverWindowTest, ProcedureHandlesItsOwnMessagesAndNoOthers) {
     Run({[](HWND dialog) {
-        for (UINT message : {WM_NULL, WM_SETTEXT, WM_KEYDOWN, WM_LBUTTONDBLCLK}) {
+        // The idle window leaves system commands to the default handling.
+        for (UINT message : {WM_NULL, WM_SETTEXT, WM_KEYDOWN, WM_LBUTTONDBLCLK, WM_SYSCOMMAND}) {
             EXPECT_EQ(RemoverDialogProc(dialog, message, 0, 0), FALSE) << message;
         }
         EXPECT_EQ(RemoverDialogProc(dialog, WM_COMMAND, IDCANCEL, 0), TRUE);
