@@ -28,6 +28,18 @@ REMOVER_SHOWN_PATH = 72
 PUBLISHER_FOLDERS = ("lu var\xe9no", "lu vareno")
 
 
+# What the result box says to do, by why the entry it names stayed.
+REMOVER_WHAT_TO_DO = {
+    "in use": "Fermez les programmes qui l'utilisent, puis recommencez.",
+    "refused": "Acc\xe8s refus\xe9\xa0: d\xe9sinstallez en administrateur ou supprimez-le \xe0 la "
+               "main.",
+    "link": "Les liens ne sont ni suivis ni supprim\xe9s\xa0: s'il vient de ce cours, supprimez-le "
+            "\xe0 la main.",
+    "name": "Nom ou chemin inutilisable\xa0: supprimez-le \xe0 la main dans l'Explorateur.",
+    "key": "Supprimez cette cl\xe9 avec l'\xc9diteur du Registre.",
+}
+
+
 def _cut(path, cuts):
     """The path with each (start, end) slice of it left out, "..." in its place."""
     shown, at = "", 0
@@ -47,7 +59,8 @@ def remover_shown_path(path):
         first, last = slashes[0], slashes[-1]
         publisher = title = None
         for before, after in zip(slashes, slashes[1:]):
-            if publisher is None and path[before + 1:after].lower() in PUBLISHER_FOLDERS:
+            name = "".join(c.lower() if "A" <= c <= "Z" else c for c in path[before + 1:after])
+            if publisher is None and name in PUBLISHER_FOLDERS:
                 publisher = before
                 publisher_end = after
             elif publisher is not None and title is None and before == publisher_end:
