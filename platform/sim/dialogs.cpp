@@ -44,6 +44,15 @@ Window *FindWindow(HWND handle) {
     return nullptr;
 }
 
+Window *FindTopLevel(HWND handle) {
+    Window *window = FindWindow(handle);
+    Window *owner = nullptr;
+    if (window == nullptr && FindControlByHandle(handle, &owner) != nullptr && owner->lone) {
+        window = owner;
+    }
+    return window;
+}
+
 void Destroy(Window *window) {
     if (!window->alive) {
         return;
@@ -166,6 +175,15 @@ LRESULT WINAPI SendMessageTimeoutA(HWND handle, UINT message, WPARAM wParam, LPA
                                    UINT flags, UINT timeout, PDWORD_PTR result) {
     LogCall("SendMessageTimeoutA", Hex(message) + " " + Hex(flags) + " " + std::to_string(timeout));
     Window *window = FindWindow(handle);
+    Window *owner = nullptr;
+    Control *control = window == nullptr ? FindControlByHandle(handle, &owner) : nullptr;
+    if (control != nullptr) {
+        LRESULT answer = ControlMessage(owner, *control, message, wParam, lParam);
+        if (result != nullptr) {
+            *result = static_cast<DWORD_PTR>(answer);
+        }
+        return 1;
+    }
     if (window == nullptr || !window->alive) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
@@ -188,7 +206,7 @@ LRESULT WINAPI SendMessageTimeoutA(HWND handle, UINT message, WPARAM wParam, LPA
 // owns, or else the window itself.
 HWND WINAPI GetLastActivePopup(HWND handle) {
     LogCall("GetLastActivePopup");
-    Window *window = FindWindow(handle);
+    Window *window = FindTopLevel(handle);
     if (window == nullptr) {
         return nullptr;
     }
@@ -203,12 +221,16 @@ HWND WINAPI GetLastActivePopup(HWND handle) {
     return handle;
 }
 
-// A dialog's system menu: its handle is the dialog's own, one past.
+// A window's system menu, which a dialog has and a lone window has with WS_SYSMENU: its handle
+// is the window's own, one past.
 HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
     LogCall("GetSystemMenu", std::to_string(revert));
-    Window *window = FindWindow(handle);
+    Window *window = FindTopLevel(handle);
     if (window == nullptr || window->elsewhere || revert != FALSE) {
         Fault("GetSystemMenu as the simulation does not model it");
+        return nullptr;
+    }
+    if (!window->systemMenu) {
         return nullptr;
     }
     return reinterpret_cast<HMENU>(reinterpret_cast<uintptr_t>(handle) + 1);
@@ -217,7 +239,7 @@ HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
 // Only the close item, by command, is modelled; answers its state before, as the real call.
 BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT flags) {
     LogCall("EnableMenuItem", Hex(item) + " " + Hex(flags));
-    Window *window = FindWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(menu) - 1));
+    Window *window = FindTopLevel(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(menu) - 1));
     if (window == nullptr || item != SC_CLOSE || (flags & ~MF_GRAYED) != MF_BYCOMMAND) {
         Fault("EnableMenuItem as the simulation does not model it");
         return -1;

@@ -47,6 +47,8 @@ struct Window {
     bool hung = false;        // another process's window whose thread answers nothing
     HWND popup = nullptr;     // another process's box over it, which GetLastActivePopup names
     bool closeGreyed = false; // SC_CLOSE in its system menu
+    bool systemMenu = true;   // a dialog's template has one; a lone window's style says
+    bool lone = false;        // a window of one control, made by CreateWindowExA
 };
 
 // What happens at a virtual time, from outside the program.
@@ -115,6 +117,9 @@ extern std::vector<MessageBoxCall> boxes;
 // ---- Windows ----
 HWND NewHandle();
 Window *FindWindow(HWND handle);
+// A top-level window by its handle: a dialog, another process's window, or a lone control made
+// by CreateWindowExA, whose handle is the control's.
+Window *FindTopLevel(HWND handle);
 // WM_DESTROY to its procedure, and the window is gone.
 void Destroy(Window *window);
 
