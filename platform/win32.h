@@ -38,6 +38,7 @@ typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t DWORD_PTR;
+typedef DWORD_PTR *PDWORD_PTR;
 typedef uintptr_t SIZE_T;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
@@ -552,8 +553,21 @@ UINT WINAPI waveOutGetNumDevs(void);
 #define HTCLIENT 1
 #define HTCAPTION 2
 #define HTMINBUTTON 8
+#define HTCLOSE 20
 #define VK_LBUTTON 0x01
+#define HTSYSMENU 3
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
 #define SC_CLOSE 0xF060
+#define SC_MOUSEMENU 0xF090
+#define SC_KEYMENU 0xF100
+#define MF_BYCOMMAND 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define SMTO_ABORTIFHUNG 0x0002
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_TIMEOUT 1460L
 #define GWL_USERDATA (-21)
 #define SW_RESTORE 9
 #define WH_MSGFILTER (-1)
@@ -657,6 +671,15 @@ BOOL WINAPI IsIconic(HWND hWnd);
 BOOL WINAPI SetForegroundWindow(HWND hWnd);
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
                            LPCSTR lpName);
+// Another program's window, asked and shown without waiting on its thread for long.
+LRESULT WINAPI SendMessageTimeoutA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                   UINT uTimeout, PDWORD_PTR lpdwResult);
+BOOL WINAPI ShowWindowAsync(HWND hWnd, int nCmdShow);
+HWND WINAPI GetLastActivePopup(HWND hWnd);
+// Whether the message being handled was sent by another thread.
+BOOL WINAPI InSendMessage(void);
+HMENU WINAPI GetSystemMenu(HWND hWnd, BOOL bRevert);
+BOOL WINAPI EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 
 // A thread's message filter, which the system's own loops (message and dialog boxes, menus)
 // call before they hand a message on.

@@ -46,7 +46,8 @@ void ShowCount(int removed) {
         return;
     }
     char caption[64];
-    wsprintfA(caption, "D\xE9sinstallation en cours\xA0: %d composant(s) supprim\xE9(s)", removed);
+    // The figure first, which a taskbar button cut short still shows, in the result's words.
+    wsprintfA(caption, "%d composant(s) d\xE9sinstall\xE9(s) \x96 D\xE9sinstalleur", removed);
     SetWindowTextA(servedDialog, caption);
     countShown = removed;
     captionShown = now;

@@ -80,6 +80,7 @@ INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
+    LoadThemedControls();
     HWND dialog =
         CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_PROBE), nullptr, ProbeDialogProc, 0);
     if (dialog == nullptr) {

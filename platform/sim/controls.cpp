@@ -241,6 +241,8 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, i
     window->handle = NewHandle();
     window->procedure = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
     window->className = className == nullptr ? "" : className;
+    window->lone = true;
+    window->systemMenu = (style & WS_SYSMENU) != 0;
     Control control;
     control.layout = {0, className == nullptr ? "" : className, style, text == nullptr ? "" : text};
     control.window = NewHandle();

@@ -84,6 +84,16 @@ TEST_F(ProbeWindowTest, WithoutADialogReturnsZeroAndShowsNothing) {
     EXPECT_TRUE(sim::MessageBoxes().empty());
 }
 
+// Windows XP (the simulation's system at Reset) makes the themed controls only from a library
+// already loaded.
+TEST_F(ProbeWindowTest, OnXpTheThemedControlsLibraryIsLoadedBeforeTheDialogIsMade) {
+    sim::FailDialogCreation(true);
+    EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(sim::CallSequence({"LoadLibraryA", "CreateDialogParamA"}),
+              (std::vector<std::string>{"LoadLibraryA \"comctl32.dll\"",
+                                        "CreateDialogParamA 101 0x0 0"}));
+}
+
 TEST_F(ProbeWindowTest, AMissingIconIsSentAllTheSame) {
     sim::FailIconLoad(true);
     sim::OnEachMessage([](HWND dialog) { sim::PostClose(dialog); }); // until it is closed
