@@ -149,7 +149,9 @@ struct Folders {
 };
 
 Folders FindFolders(const char *text, int length) {
-    Folders found = {-1, -1, -1, -1};
+    // Set one by one: an initialiser list would be copied from a writable section of its own.
+    Folders found;
+    found.first = found.publisher = found.title = found.last = -1;
     int publisherEnd = -1;
     for (int i = 0, previous = -1; i < length; i = static_cast<int>(CharNextA(text + i) - text)) {
         // A backslash that opens a path ("\\\\server") ends no folder.
