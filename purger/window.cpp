@@ -17,8 +17,15 @@ const int kNoTitle = -1;
 // (another click, a command or a close posted by another program, which the boxes' own loops
 // dispatch) starts anything; while the engine works, the window also takes no input, shows
 // the wait cursor and says how far the removal got.
+// The phase is the dialog's own, kept in its window data.
 enum Phase { kIdle, kAsking, kRemoving };
-Phase phase;
+
+Phase PhaseOf(HWND dialog) {
+    return static_cast<Phase>(GetWindowLongA(dialog, DWL_USER));
+}
+void SetPhase(HWND dialog, Phase phase) {
+    SetWindowLongA(dialog, DWL_USER, phase);
+}
 
 const char kCaption[] = "D\xE9sinstalleur";
 // The dialog class, "#32770", by its atom.
@@ -59,8 +66,8 @@ const WPARAM kLoopCommands[] = {SC_SIZE, SC_MOVE, SC_MOUSEMENU, SC_KEYMENU};
 
 // While the engine works, such a loop starts only as the system's answer to the person's own
 // press on the frame: with the left button really down, and not sent by another program.
-bool RefusesSystemCommand(WPARAM command) {
-    if (phase != kRemoving) {
+bool RefusesSystemCommand(HWND dialog, WPARAM command) {
+    if (PhaseOf(dialog) != kRemoving) {
         return false;
     }
     for (WPARAM loop : kLoopCommands) {
@@ -85,13 +92,14 @@ void RemoveSelectedTitle(HWND dialog) {
     // Nothing done to the window meanwhile is kept for later: input that is still queued when
     // the engine returns is dropped before the window takes input again.
     TakeInput(dialog, FALSE);
-    phase = kRemoving;
+    SetPhase(dialog, kRemoving);
     HCURSOR previous = ShowWaitCursor();
-    ServeWhileRemoving(dialog);
+    WindowWait wait;
+    ServeWhileRemoving(wait, dialog);
     WhatStayed stayed;
-    int count = RemoveTitle(title, WaitServingWindow, &stayed);
-    ServeWindow();
-    phase = kAsking;
+    int count = RemoveTitle(title, WaitServingWindow, &stayed, &wait);
+    ServeWindow(wait);
+    SetPhase(dialog, kAsking);
     SetCursor(previous);
     SetWindowTextA(dialog, kCaption);
     TakeInput(dialog, TRUE);
@@ -178,25 +186,25 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         FillTitleList(dialog);
         return TRUE;
     case WM_COMMAND:
-        // Of a window that works already, the button and Esc do nothing.
-        if (phase != kIdle) {
+        // While a removal is asked for or under way, the button and Esc do nothing.
+        if (PhaseOf(dialog) != kIdle) {
             return TRUE;
         }
         if (LOWORD(wParam) == IDC_REMOVE) {
-            phase = kAsking;
+            SetPhase(dialog, kAsking);
             RemoveSelectedTitle(dialog);
-            phase = kIdle;
+            SetPhase(dialog, kIdle);
         } else {
             HandleDialogClosing(dialog, message, wParam);
         }
         return TRUE;
     case WM_SETCURSOR:
-        return phase == kRemoving && KeepWaitCursor(dialog) ? TRUE : FALSE;
+        return PhaseOf(dialog) == kRemoving && KeepWaitCursor(dialog) ? TRUE : FALSE;
     case WM_SYSCOMMAND:
-        return RefusesSystemCommand(wParam) ? TRUE : FALSE;
+        return RefusesSystemCommand(dialog, wParam) ? TRUE : FALSE;
     default:
         // A close asked from elsewhere while the window works does nothing, as the close box.
-        if (phase != kIdle && message == WM_CLOSE) {
+        if (message == WM_CLOSE && PhaseOf(dialog) != kIdle) {
             return TRUE;
         }
         return HandleDialogClosing(dialog, message, wParam) ? TRUE : FALSE;

@@ -281,25 +281,27 @@ LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
     LogCall("SetWindowLongA", std::to_string(index) + " " + std::to_string(value));
     Window *window = FindWindow(handle);
     if (window == nullptr || window->elsewhere ||
-        (index != DWL_MSGRESULT && index != GWL_USERDATA)) {
+        (index != DWL_MSGRESULT && index != GWL_USERDATA && index != DWL_USER)) {
         Fault("SetWindowLongA on what the simulation does not model");
         return 0;
     }
-    LONG &slot = index == DWL_MSGRESULT ? window->messageResult : window->userData;
+    LONG &slot = index == DWL_MSGRESULT ? window->messageResult
+                 : index == DWL_USER    ? window->dialogUser
+                                        : window->userData;
     LONG previous = slot;
     slot = value;
     return previous;
 }
 
-// Any top-level window's user data, another process's too.
+// Any top-level window's user data, another process's too; a dialog's own data, the program's only.
 LONG WINAPI GetWindowLongA(HWND handle, int index) {
     LogCall("GetWindowLongA", std::to_string(index));
     Window *window = FindWindow(handle);
-    if (window == nullptr || index != GWL_USERDATA) {
+    if (window == nullptr || (index != GWL_USERDATA && (index != DWL_USER || window->elsewhere))) {
         Fault("GetWindowLongA on what the simulation does not model");
         return 0;
     }
-    return window->userData;
+    return index == DWL_USER ? window->dialogUser : window->userData;
 }
 
 // The top-level windows of a class after the one given, whatever their captions; a dialog's

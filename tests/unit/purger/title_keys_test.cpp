@@ -18,7 +18,7 @@ const std::string kOwn = kOther + "\\Feuille";
 
 class KeyTest : public PurgerTest {
   protected:
-    static void NoWait(DWORD, int) {}
+    static void NoWait(void *, DWORD, int) {}
 
     static int Remove(WhatStayed &stayed) { return RemoveTitle(0, NoWait, &stayed); }
 

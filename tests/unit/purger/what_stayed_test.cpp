@@ -10,7 +10,7 @@ namespace {
 
 class WhatStayedTest : public PurgerTest {
   protected:
-    static void NoWait(DWORD, int) {}
+    static void NoWait(void *, DWORD, int) {}
 
     static WhatStayed Remove(int title) {
         WhatStayed stayed;
@@ -232,12 +232,12 @@ TEST_F(WhatStayedTest, WaitsKeepThePausesAndComeBetweenEntries) {
     InstallFirstTitle();
     sim::MakeFile(InstallFolder(0) + "Images\\a.bmp");
     sim::MakeFile(InstallFolder(0) + "Images\\b.bmp");
-    static std::vector<DWORD> waits;
-    waits.clear();
+    std::vector<DWORD> waits;
     WhatStayed stayed;
-    EXPECT_EQ(RemoveTitle(
-                  0, [](DWORD milliseconds, int) { waits.push_back(milliseconds); }, &stayed),
-              count);
+    auto record = [](void *context, DWORD milliseconds, int) {
+        static_cast<std::vector<DWORD> *>(context)->push_back(milliseconds);
+    };
+    EXPECT_EQ(RemoveTitle(0, record, &stayed, &waits), count);
     EXPECT_TRUE(sim::Sleeps().empty());
     std::vector<DWORD> pauses, moments;
     for (DWORD wait : waits) {
