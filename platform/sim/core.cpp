@@ -14,7 +14,8 @@ namespace {
 std::vector<std::string> faults;
 std::vector<Call> calls;
 DWORD lastError = 0;
-void (*callHook)(const Call &) = nullptr;
+void (*callHook)(void *, const Call &) = nullptr;
+void *callHookContext = nullptr;
 bool inCallHook = false;
 Platform platform = Platform::kWine;
 
@@ -44,6 +45,7 @@ void Reset() {
     calls.clear();
     failures.clear();
     callHook = nullptr;
+    callHookContext = nullptr;
     platform = Platform::kWine;
     // Each part resets itself, and only itself. The system's modules come before the parts
     // that put entry points in them: the registry (NtDeleteKey), the accounts (the calls older
@@ -83,7 +85,7 @@ DWORD EnterCall(const Call &call) {
     calls.push_back(call);
     if (callHook != nullptr && !inCallHook) {
         inCallHook = true;
-        callHook(calls.back());
+        callHook(callHookContext, calls.back());
         inCallHook = false;
     }
     for (const ScriptedFailure &failure : failures) {
@@ -117,8 +119,9 @@ const char *PlatformName(Platform which) {
     return which == Platform::kWindows ? "Windows" : "Wine";
 }
 
-void OnCall(void (*hook)(const Call &call)) {
+void OnCall(void (*hook)(void *context, const Call &call), void *context) {
     callHook = hook;
+    callHookContext = context;
 }
 void ClearCalls() {
     calls.clear();

@@ -25,8 +25,10 @@ std::set<WPARAM> postingKeysDown; // as Post records them
 std::set<WPARAM> keysDown;        // as GetKeyState reports them, for the message being handled
 bool quitPosted = false;
 int quitCode = 0;
-void (*messageHook)(HWND) = nullptr;
-void (*idleHook)(HWND) = nullptr;
+void (*messageHook)(void *, HWND) = nullptr;
+void *messageHookContext = nullptr;
+void (*idleHook)(void *, HWND) = nullptr;
+void *idleHookContext = nullptr;
 std::vector<Event> events; // in the order of their times
 std::deque<ArrivedSend> arrivedSends;
 bool answeringSent = false;
@@ -308,7 +310,7 @@ BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     if (messageHook != nullptr && WindowExists(LastDialog())) {
-        messageHook(LastDialog());
+        messageHook(messageHookContext, LastDialog());
     }
     AnswerSent();
     arrivedKinds = 0;
@@ -318,7 +320,7 @@ BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
         size_t answered;
         do {
             answered = sent.size();
-            idleHook(LastDialog());
+            idleHook(idleHookContext, LastDialog());
             AnswerSent();
         } while (!AnythingWaiting() && !quitPosted && sent.size() != answered &&
                  LastDialog() != nullptr);

@@ -361,12 +361,13 @@ const std::vector<SystemLoop> &SystemLoops();
 void PostElsewhere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The keyboard and mouse messages that reached a window's procedure or a control, in order.
 const std::vector<UINT> &InputDelivered();
-// Called with the dialog before each message is handed out while the dialog exists, so a
-// test can act between messages; null for none.
-void OnEachMessage(void (*hook)(HWND));
-// Called with the dialog when the program waits for a message and none is queued, as a person
-// acts on a window that is idle; what it posts is served next. Null for none.
-void OnIdle(void (*hook)(HWND));
+// Called with the context given and the dialog before each message is handed out while the
+// dialog exists, so a test can act between messages; null for none.
+void OnEachMessage(void (*hook)(void *context, HWND dialog), void *context = nullptr);
+// Called with the context given and the dialog when the program waits for a message and none
+// is queued, as a person acts on a window that is idle; what it posts is served next. Null for
+// none.
+void OnIdle(void (*hook)(void *context, HWND dialog), void *context = nullptr);
 
 // ---- The window while the program works ----
 // At a virtual time, another process sends the dialog a message (as SendMessageTimeout does),
@@ -409,10 +410,10 @@ void ScriptMessageBoxAnswer(int answer);
 const std::vector<MessageBoxCall> &MessageBoxes();
 
 // ---- Acting between calls ----
-// Called with each logged call as it is made, before it does its work, so that a test can
-// change the machine between two calls of the program (another process at work); null for
-// none. Calls that the hook itself makes do not call it again.
-void OnCall(void (*hook)(const Call &call));
+// Called with the context given and each logged call as it is made, before it does its work, so
+// that a test can change the machine between two calls of the program (another process at
+// work); null for none. Calls that the hook itself makes do not call it again.
+void OnCall(void (*hook)(void *context, const Call &call), void *context = nullptr);
 
 // ---- Clipboard and movable memory ----
 // What the clipboard holds as CF_TEXT: up to its first zero byte, or every byte of the block.

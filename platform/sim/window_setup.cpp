@@ -134,11 +134,13 @@ void PostClose(HWND window) {
 void PostCommand(HWND window, int id) {
     Post(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
-void OnEachMessage(void (*hook)(HWND)) {
+void OnEachMessage(void (*hook)(void *, HWND), void *context) {
     messageHook = hook;
+    messageHookContext = context;
 }
-void OnIdle(void (*hook)(HWND)) {
+void OnIdle(void (*hook)(void *, HWND), void *context) {
     idleHook = hook;
+    idleHookContext = context;
 }
 
 void SendFromElsewhereAt(DWORD at, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -100,8 +100,10 @@ extern std::set<WPARAM> postingKeysDown; // as Post records them
 extern std::set<WPARAM> keysDown; // as GetKeyState reports them, for the message being handled
 extern bool quitPosted;
 extern int quitCode;
-extern void (*messageHook)(HWND);
-extern void (*idleHook)(HWND);
+extern void (*messageHook)(void *, HWND);
+extern void *messageHookContext;
+extern void (*idleHook)(void *, HWND);
+extern void *idleHookContext;
 extern std::vector<Event> events; // in the order of their times
 extern std::deque<ArrivedSend> arrivedSends;
 extern bool answeringSent; // InSendMessage's answer

@@ -307,7 +307,7 @@ namespace {
 class FoundByWorldsTest : public ConfinementTest {};
 
 int queriesOfProgramFiles = 0;
-void RewriteBaseAfterFirstLookup(const sim::Call &call) {
+void RewriteBaseAfterFirstLookup(void *, const sim::Call &call) {
     if (call.name == "RegCloseKey" && queriesOfProgramFiles == 1) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", "C:");
         ++queriesOfProgramFiles;

@@ -47,7 +47,7 @@ struct KeySwap {
     bool done;
 } swap;
 
-void SwapBeforeCall(const sim::Call &call) {
+void SwapBeforeCall(void *, const sim::Call &call) {
     if (!swap.done && call.name == swap.call &&
         SameKey(call.path, sim::KeyName(HKEY_CURRENT_USER, swap.at))) {
         swap.done = true;

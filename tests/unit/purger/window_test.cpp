@@ -59,7 +59,7 @@ class RemoverWindowTest : public PurgerTest {
     // one closes it.
     int Run(std::vector<Step> steps, int showCommand = SW_SHOWNORMAL) {
         pending.assign(steps.begin(), steps.end());
-        sim::OnIdle([](HWND dialog) {
+        sim::OnIdle([](void *, HWND dialog) {
             if (!pending.empty()) {
                 Step step = pending.front();
                 pending.pop_front();
@@ -365,7 +365,7 @@ TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
     acted = false;
     // While the engine works, the person presses keys and clicks, and another program asks the
     // window to close and to remove again.
-    sim::OnCall([](const sim::Call &call) {
+    sim::OnCall([](void *, const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (acted || call.name != "RemoveDirectoryA") {
             return;
@@ -594,7 +594,7 @@ void ActAt(Moment moment, void (*act)(HWND)) {
     when = moment;
     action = act;
     boxes = 0;
-    sim::OnCall([](const sim::Call &call) {
+    sim::OnCall([](void *, const sim::Call &call) {
         bool box = call.name == "MessageBoxA";
         boxes += box ? 1 : 0;
         bool now = (when == kAtQuestion && box && boxes == 1) ||
@@ -701,7 +701,7 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
     static int peeks;
     flooding = false;
     peeks = 0;
-    sim::OnCall([](const sim::Call &call) {
+    sim::OnCall([](void *, const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (call.name == "FindFirstFileA" && !flooding && sim::MessageBoxes().size() == 1) {
             flooding = true;
@@ -730,7 +730,7 @@ TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheT
     InstallFirstTitleWithSubfolders(30);
     sim::ScriptMessageBoxAnswer(IDYES);
     static std::string captionAtResult;
-    sim::OnCall([](const sim::Call &call) {
+    sim::OnCall([](void *, const sim::Call &call) {
         if (call.name == "MessageBoxA" && sim::MessageBoxes().size() == 1) {
             captionAtResult = sim::Caption(sim::LastDialog());
         }
@@ -1017,7 +1017,7 @@ TEST_F(RemoverWindowTest, TheCloseBoxIsGreyedWhileTheEngineWorksAndOnlyThen) {
     acted = false;
     InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDYES);
-    sim::OnCall([](const sim::Call &call) {
+    sim::OnCall([](void *, const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (call.name == "MessageBoxA") {
             states.push_back(sim::SystemMenuItemState(dialog, SC_CLOSE));

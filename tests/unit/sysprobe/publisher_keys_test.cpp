@@ -167,7 +167,7 @@ TEST_F(ListPublisherKeysTest, NamesLongerInBytesThanInUnitsAreAllRead) {
 
 // A longer name put in place of one between the count and the enumeration, as another
 // program may: the first HeapAlloc comes after the count.
-void RenameBetaOnFirstAllocation(const sim::Call &call) {
+void RenameBetaOnFirstAllocation(void *, const sim::Call &call) {
     static bool done = false;
     if (call.name == "RegQueryInfoKeyA") {
         done = false;

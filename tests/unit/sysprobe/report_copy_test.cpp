@@ -45,7 +45,7 @@ class ReportCopyTest : public SimTest {
     // Runs the probe: once it is idle, the gesture, then once idle again, the close.
     void Run(std::function<void(HWND)> act) {
         gesture = act;
-        sim::OnIdle([](HWND dialog) {
+        sim::OnIdle([](void *, HWND dialog) {
             if (gesture) {
                 auto act = gesture;
                 gesture = nullptr;

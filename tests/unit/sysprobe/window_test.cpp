@@ -18,7 +18,7 @@ TEST_F(ProbeWindowTest, ShowsTheFilledReportWithItsIconAndEndsWithZeroOnClose) {
     // Close the window at the first chance, as a person would.
     static bool closedOnce;
     closedOnce = false;
-    sim::OnEachMessage([](HWND dialog) {
+    sim::OnEachMessage([](void *, HWND dialog) {
         if (!closedOnce) {
             closedOnce = true;
             // The report is complete before the window is first shown.
@@ -61,7 +61,7 @@ TEST_F(ProbeWindowTest, EscapeClosesTheWindowAsTheCloseBoxDoesAndEnterLeavesItOp
         act = c.act;
         step = 0;
         // The key, then, once it has been handled, a check that the window is still there.
-        sim::OnIdle([](HWND dialog) {
+        sim::OnIdle([](void *, HWND dialog) {
             if (step++ == 0) {
                 act(dialog);
             } else {
@@ -96,7 +96,7 @@ TEST_F(ProbeWindowTest, OnXpTheThemedControlsLibraryIsLoadedBeforeTheDialogIsMad
 
 TEST_F(ProbeWindowTest, AMissingIconIsSentAllTheSame) {
     sim::FailIconLoad(true);
-    sim::OnEachMessage([](HWND dialog) { sim::PostClose(dialog); }); // until it is closed
+    sim::OnEachMessage([](void *, HWND dialog) { sim::PostClose(dialog); }); // until it is closed
     EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
     EXPECT_TRUE(sim::BigIconSet(sim::LastDialog()));
     EXPECT_EQ(sim::BigIcon(sim::LastDialog()), nullptr);
