@@ -1,5 +1,5 @@
 // What stayed of a removal: the note of the first of the title's own entries that could not be
-// removed, a text shortened in its middle to fit, and the result box's text.
+// removed, and a text shortened to fit.
 #pragma once
 
 #include "platform/win32.h"
@@ -38,10 +38,3 @@ struct WhatStayed {
 // of its last components as fit; where not even the last one fits, it is cut as any text.
 // limit is at least 5.
 void CopyShortened(char *destination, int limit, const char *text, bool atFolders);
-
-// The result box's text, in a buffer of kResultLength bytes: the count line and, when something
-// of the title stayed, its path shortened to kShownPathLength at folders and what to do about
-// it.
-const int kShownPathLength = 72;
-const int kResultLength = MAX_PATH;
-void WriteResult(char *text, int count, const WhatStayed &stayed);

@@ -6,6 +6,7 @@
 #include "purger/engine.h"
 #include "purger/paths.h"
 #include "purger/resource.h"
+#include "purger/result_box.h"
 #include "purger/what_stayed.h"
 #include "purger/window_wait.h"
 

@@ -4,6 +4,7 @@
 
 #include "dialog_templates.h"
 #include "purger/resource.h"
+#include "purger/result_box.h"
 #include "purger_test.h"
 
 #include <deque>
