@@ -33,6 +33,10 @@ REMOVER_WHAT_TO_DO = {
             "\xe0 la main.",
     "name": "Nom ou chemin inutilisable\xa0: supprimez-le \xe0 la main dans l'Explorateur.",
     "key": "Supprimez cette cl\xe9 avec l'\xc9diteur du Registre.",
+    "behind link": "Ce dossier est un lien vers un autre emplacement\xa0: rien n'a \xe9t\xe9 "
+                   "supprim\xe9 au-del\xe0.",
+    "no base": "Dossier non s\xfbr (lien, nom inexact ou hors du profil)\xa0: rien n'y a "
+               "\xe9t\xe9 touch\xe9.",
 }
 
 
