@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End to end: the remover in the user's own folders as Windows 10 really hands them over. A
 folder above the VirtualStore base is a link to somebody else's files; the profile's name has
-letters that the ANSI calls can only render as another user's; the title's program is running.
+letters that the ANSI calls can only render as another user's; the desktop lies outside the
+profile; the title's program is running.
 Each case lays its machine out in a fresh prefix, removes the title through the window, and is
 judged on a snapshot of the whole prefix (every entry of drive C: and the drives, every key of
 the registry) taken before the title was installed and again after its removal: whatever
@@ -37,12 +38,16 @@ STORE_COMPONENTS = 5
 # rendering names: another user's profile.
 FOREIGN_PROFILE = "\u0141\u00f3d\u017a"
 BEST_FIT_PROFILE = "L\xf3dz"
+# A desktop that the Shell Folders value puts outside the user's profile.
+OUTSIDE_DESKTOP = r"C:\Partage\Bureau"
 # The title's program: a small dialog of the build, "Vide" its caption.
 PROGRAM, PROGRAM_CAPTION = "empty_dialog.exe", "Vide"
 ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION = 5, 32
-# Wine's user32 keeps the session's unsaved system parameters in a volatile key of the user's,
-# made when the first window program starts: not the remover's doing.
-WINE_SESSION_KEY = r"\Software\Wine\Temporary System Parameters"
+# Volatile keys that Wine writes for a session, not the remover's doing: the session's unsaved
+# system parameters, made when the first window program starts, and the display adapters, which
+# Wine in a 64-bit prefix records again under new names as window programs start.
+WINE_SESSION_KEYS = (r"\Software\Wine\Temporary System Parameters",
+                     r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Control\Video")
 
 
 class Desk(remover_machine.RemoverMachine):
@@ -80,7 +85,7 @@ class Desk(remover_machine.RemoverMachine):
         view = 64 if self.host.arch == "win64" else None
         for hive in ("HKLM", "HKU"):
             for key, values in self.host.reg_export(hive, view).items():
-                if WINE_SESSION_KEY not in key:
+                if not any(part.lower() in key.lower() for part in WINE_SESSION_KEYS):
                     found[key] = ("key", values)
         return found
 
@@ -95,8 +100,8 @@ class Case:
     and a winctl session on its window; judge(test, outcome) checks the outcome."""
 
     def __init__(self, name, judge, lay_out=None, start=None, arches=("win32", "win64")):
-        self.name, self.lay_out, self.judge, self.arches, self.start = (name, lay_out, judge,
-                                                                       arches, start)
+        self.name, self.judge, self.start, self.arches = name, judge, start, arches
+        self.lay_out = lay_out or (lambda desk: None)
 
 
 def run_case(case):
@@ -104,7 +109,7 @@ def run_case(case):
     the window and snapshots again."""
     with command_line.new_host() as host:
         desk = Desk(host)
-        outcome = {"planted": case.lay_out(desk) if case.lay_out else {}}
+        outcome = {"planted": case.lay_out(desk) or {}}
         outcome["bare"] = desk.snapshot()
         desk.install(TITLE)
         for name in SAVED_FILES:
@@ -197,6 +202,8 @@ def foreign_profile(desk):
                         ("Local AppData", desk.local)):
         host.reg_add(SHELL_FOLDERS, value, path)
         host.path(path).mkdir(parents=True)
+    # The VirtualStore as the system made it, with the title's saved files to come.
+    host.path(desk.store()).mkdir(parents=True)
     ansi = desk.plant_tool("ansivalue", SHELL_FOLDERS, "Desktop")
     answers = {"ansi": bytes.fromhex(ansi).decode("cp1252"),
                "short": desk.plant_tool("short", profile)}
@@ -222,6 +229,20 @@ def judge_foreign_profile(test, outcome):
     test.assert_same_prefix(outcome)
     test.assertEqual(outcome["text"], remover_window.remover_result_text(ALONE +
                                                                          STORE_COMPONENTS))
+
+
+# A desktop outside the profile: no base, and the title's shortcut there stays.
+
+def desktop_outside_the_profile(desk):
+    desk.desktop = OUTSIDE_DESKTOP
+    desk.host.reg_add(SHELL_FOLDERS, "Desktop", desk.desktop)
+    desk.host.path(desk.desktop).mkdir(parents=True)
+
+
+def judge_desktop_outside_the_profile(test, outcome):
+    test.assert_same_prefix(outcome, [outcome["names"]["D"]])
+    test.assertEqual(outcome["text"], remover_window.remover_result_text(
+        ALONE - 1, OUTSIDE_DESKTOP, "no base"))
 
 
 # The title's program running while it is removed.
@@ -274,6 +295,8 @@ CASES = [
     Case("link_from_virtualstore_to_another_folder", judge_link_above_store,
          store_links_to(r"C:\users\Public\Documents\Magasin")),
     Case("profile_name_outside_the_code_page", judge_foreign_profile, foreign_profile),
+    Case("desktop_outside_the_profile", judge_desktop_outside_the_profile,
+         desktop_outside_the_profile),
     Case("running_title_program", judge_running_program, start=start_program),
 ]
 
