@@ -25,6 +25,7 @@ from remover_machine import SHELL_FOLDERS  # noqa: E402
 from titles import ACCENTED, BEGINNER, INSTALLED_FILES, REMOVER_ALONE  # noqa: E402
 
 TITLE = BEGINNER
+USER_SHELL_FOLDERS = SHELL_FOLDERS.replace("Shell Folders", "User Shell Folders")
 PROFILE_LIST = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\ProfileList"
 # A 64-bit prefix's Program Files for its 64-bit programs.
 NATIVE_PROGRAM_FILES = r"C:\Program Files"
@@ -58,10 +59,20 @@ class Desk(remover_machine.RemoverMachine):
         super().__init__(host)
         self.profile = "C:\\users\\" + host.user_folder().name
         self.local = self.profile + r"\AppData\Local"
-        host.reg_add(SHELL_FOLDERS, "Local AppData", self.local)
+        for value, path in (("Programs", self.programs), ("Desktop", self.desktop),
+                            ("Local AppData", self.local)):
+            self.set_folder(value, path)
         self.sid = next(key.rpartition("\\")[2] for key, values in
                         host.reg_export(PROFILE_LIST).items()
                         if values.get("ProfileImagePath", "").lower() == self.profile.lower())
+
+    def set_folder(self, value, path):
+        """Names a folder of the user's where Windows names it: in User Shell Folders, and in its
+        cache, Shell Folders, which the remover reads. The shell rewrites the cache from the
+        first: Wine's explorer does so for the desktop when its desktop starts, with the first
+        window program, sometimes only after the remover has read it."""
+        self.host.reg_add(USER_SHELL_FOLDERS, value, path, kind="REG_EXPAND_SZ")
+        self.host.reg_add(SHELL_FOLDERS, value, path)
 
     def store(self, local=None):
         """The VirtualStore's Program Files below a Local AppData (by default the user's)."""
@@ -200,7 +211,7 @@ def foreign_profile(desk):
     desk.pg = "%s\\%s" % (desk.programs, ACCENTED)
     for value, path in (("Programs", desk.programs), ("Desktop", desk.desktop),
                         ("Local AppData", desk.local)):
-        host.reg_add(SHELL_FOLDERS, value, path)
+        desk.set_folder(value, path)
         host.path(path).mkdir(parents=True)
     # The VirtualStore as the system made it, with the title's saved files to come.
     host.path(desk.store()).mkdir(parents=True)
@@ -235,7 +246,7 @@ def judge_foreign_profile(test, outcome):
 
 def desktop_outside_the_profile(desk):
     desk.desktop = OUTSIDE_DESKTOP
-    desk.host.reg_add(SHELL_FOLDERS, "Desktop", desk.desktop)
+    desk.set_folder("Desktop", desk.desktop)
     desk.host.path(desk.desktop).mkdir(parents=True)
 
 
