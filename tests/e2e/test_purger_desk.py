@@ -44,6 +44,8 @@ OUTSIDE_DESKTOP = r"C:\Partage\Bureau"
 # The title's program: a small dialog of the build, "Vide" its caption.
 PROGRAM, PROGRAM_CAPTION = "empty_dialog.exe", "Vide"
 ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION = 5, 32
+FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_REPARSE_POINT = 0x10, 0x400
+LINKED_FOLDER = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT
 # Volatile keys that Wine writes for a session, not the remover's doing: the session's unsaved
 # system parameters, made when the first window program starts, and the display adapters, which
 # Wine in a 64-bit prefix records again under new names as window programs start.
@@ -83,6 +85,11 @@ class Desk(remover_machine.RemoverMachine):
         path = self.host.path(windows_path)
         path.parent.mkdir(parents=True, exist_ok=True)
         os.symlink(self.host.path(target), path)
+        # Else the case would prove nothing.
+        shown = int(self.plant_tool("attrib", windows_path), 16)
+        if shown & LINKED_FOLDER != LINKED_FOLDER:
+            raise AssertionError("Wine shows the link %s with attributes %x"
+                                 % (windows_path, shown))
 
     def plant_tool(self, *args):
         return self.host.wine(self.host.exe("plant.exe"), *args)[1].strip()
