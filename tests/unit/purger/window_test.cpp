@@ -40,6 +40,15 @@ std::string remover_result(int count) {
 }
 
 using Step = std::function<void(HWND)>;
+using Watch = std::function<void(const sim::Call &)>;
+
+// The moments between the click and the closing of the result box at which another program acts
+// on the window: the question box's own loop, the engine's waits, the result box's own loop.
+enum Moment { kAtQuestion, kWhileRemoving, kAtResult };
+const struct {
+    const char *name;
+    Moment moment;
+} kMoments[] = {{"question", kAtQuestion}, {"engine", kWhileRemoving}, {"result", kAtResult}};
 
 class RemoverWindowTest : public PurgerTest {
   protected:
@@ -59,19 +68,48 @@ class RemoverWindowTest : public PurgerTest {
     // Runs the program; each step acts on the window once it waits for input, and the last
     // one closes it.
     int Run(std::vector<Step> steps, int showCommand = SW_SHOWNORMAL) {
-        pending.assign(steps.begin(), steps.end());
-        sim::OnIdle([](void *, HWND dialog) {
-            if (!pending.empty()) {
-                Step step = pending.front();
-                pending.pop_front();
-                step(dialog);
-            }
-        });
+        pending_.assign(steps.begin(), steps.end());
+        sim::OnIdle(
+            [](void *context, HWND dialog) {
+                std::deque<Step> &pending = *static_cast<std::deque<Step> *>(context);
+                if (!pending.empty()) {
+                    Step step = pending.front();
+                    pending.pop_front();
+                    step(dialog);
+                }
+            },
+            &pending_);
         char commandLine[] = "";
         int code =
             WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, showCommand);
-        EXPECT_TRUE(pending.empty()) << "the program ended before every step ran";
+        EXPECT_TRUE(pending_.empty()) << "the program ended before every step ran";
         return code;
+    }
+
+    // Hands each call the program makes to watch, which the fixture keeps until the next.
+    void OnEachCall(Watch watch) {
+        watch_ = std::move(watch);
+        sim::OnCall(
+            [](void *context, const sim::Call &call) { (*static_cast<Watch *>(context))(call); },
+            &watch_);
+    }
+
+    // Calls act once, with the dialog, at the moment given; a box's loop takes what is posted
+    // then.
+    void ActAt(Moment moment, Step act) {
+        int boxes = 0;
+        OnEachCall([moment, act, boxes](const sim::Call &call) mutable {
+            bool box = call.name == "MessageBoxA";
+            boxes += box ? 1 : 0;
+            bool now = (moment == kAtQuestion && box && boxes == 1) ||
+                       (moment == kAtResult && box && boxes == 2) ||
+                       (moment == kWhileRemoving && call.name == "RemoveDirectoryA");
+            if (now && act) {
+                Step once = act;
+                act = nullptr;
+                once(sim::LastDialog());
+            }
+        });
     }
 
     static void Select(HWND dialog, int line) {
@@ -89,7 +127,8 @@ class RemoverWindowTest : public PurgerTest {
         EXPECT_EQ(box.flags, flags);
     }
 
-    static inline std::deque<Step> pending;
+    std::deque<Step> pending_; // the steps of Run not yet taken
+    Watch watch_;              // what OnEachCall hands the calls to
 };
 
 TEST_F(RemoverWindowTest, StartsWithElevenSortedLinesTheFirstSelectedAndTheButtonFocused) {
@@ -362,11 +401,10 @@ TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepThe
 TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
     InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDYES);
-    static bool acted;
-    acted = false;
+    bool acted = false;
     // While the engine works, the person presses keys and clicks, and another program asks the
     // window to close and to remove again.
-    sim::OnCall([](void *, const sim::Call &call) {
+    OnEachCall([&acted](const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (acted || call.name != "RemoveDirectoryA") {
             return;
@@ -579,36 +617,6 @@ TEST_F(RemoverWindowTest, ProcedureHandlesItsOwnMessagesAndNoOthers) {
     }});
 }
 
-// The moments between the click and the closing of the result box at which another program acts
-// on the window: the question box's own loop, the engine's waits, the result box's own loop.
-enum Moment { kAtQuestion, kWhileRemoving, kAtResult };
-const struct {
-    const char *name;
-    Moment moment;
-} kMoments[] = {{"question", kAtQuestion}, {"engine", kWhileRemoving}, {"result", kAtResult}};
-
-// Calls act once, with the dialog, at the moment given; a box's loop takes what is posted then.
-void ActAt(Moment moment, void (*act)(HWND)) {
-    static Moment when;
-    static void (*action)(HWND);
-    static int boxes;
-    when = moment;
-    action = act;
-    boxes = 0;
-    sim::OnCall([](void *, const sim::Call &call) {
-        bool box = call.name == "MessageBoxA";
-        boxes += box ? 1 : 0;
-        bool now = (when == kAtQuestion && box && boxes == 1) ||
-                   (when == kAtResult && box && boxes == 2) ||
-                   (when == kWhileRemoving && call.name == "RemoveDirectoryA");
-        if (now && action != nullptr) {
-            auto once = action;
-            action = nullptr;
-            once(sim::LastDialog());
-        }
-    });
-}
-
 TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecondRemoval) {
     const int kMailLine = 2; // "Le Courrier et la Toile", title 2
     for (const auto &m : kMoments) {
@@ -649,9 +657,6 @@ TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecon
 }
 
 TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
-    static int calls;
-    static UINT kind;
-    static HWND to; // the dialog, or null for a message to the thread
     const struct {
         const char *name;
         UINT kind;
@@ -659,11 +664,16 @@ TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
     } messages[] = {{"WM_TIMER", WM_TIMER, false},
                     {"WM_SYSTIMER", 0x0118, false},
                     {"WM_TIMER to the thread", WM_TIMER, true}};
-    auto post = [](HWND dialog) {
-        sim::PostElsewhere(to == nullptr ? nullptr : dialog, kind, 1,
-                           reinterpret_cast<LPARAM>(+[](HWND, UINT, UINT_PTR, DWORD) { ++calls; }));
-    };
     for (const auto &message : messages) {
+        // The timer's id carries the count that its procedure, once called, adds to.
+        int calls = 0;
+        auto post = [&message, &calls](HWND dialog) {
+            auto procedure =
+                +[](HWND, UINT, UINT_PTR id, DWORD) { ++*reinterpret_cast<int *>(id); };
+            sim::PostElsewhere(message.toThread ? nullptr : dialog, message.kind,
+                               reinterpret_cast<WPARAM>(&calls),
+                               reinterpret_cast<LPARAM>(procedure));
+        };
         for (int moment = -1; moment <= kAtResult; ++moment) {
             SCOPED_TRACE(::testing::Message() << message.name << " at " << moment);
             FreshMachine();
@@ -671,8 +681,6 @@ TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
             InstallFirstTitle();
             sim::ScriptMessageBoxAnswer(IDYES);
             calls = 0;
-            kind = message.kind;
-            to = message.toThread ? nullptr : reinterpret_cast<HWND>(1);
             std::vector<Step> steps = RemoveFirstTitleAndClose();
             if (moment < 0) {
                 // The idle window's own loop.
@@ -698,11 +706,9 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
     sim::ScriptMessageBoxAnswer(IDYES);
     // Two threads of another program post faster than the window takes messages: two for each
     // one it looks at, so the queue is never empty. A key typed meanwhile lies behind them.
-    static bool flooding;
-    static int peeks;
-    flooding = false;
-    peeks = 0;
-    sim::OnCall([](void *, const sim::Call &call) {
+    bool flooding = false;
+    int peeks = 0;
+    OnEachCall([&flooding, &peeks](const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (call.name == "FindFirstFileA" && !flooding && sim::MessageBoxes().size() == 1) {
             flooding = true;
@@ -730,8 +736,8 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
 TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheTitleAgain) {
     InstallFirstTitleWithSubfolders(30);
     sim::ScriptMessageBoxAnswer(IDYES);
-    static std::string captionAtResult;
-    sim::OnCall([](void *, const sim::Call &call) {
+    std::string captionAtResult;
+    OnEachCall([&captionAtResult](const sim::Call &call) {
         if (call.name == "MessageBoxA" && sim::MessageBoxes().size() == 1) {
             captionAtResult = sim::Caption(sim::LastDialog());
         }
@@ -838,9 +844,8 @@ TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOnesActiveWindowForwardAndE
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
         InstallFirstTitle();
         sim::ScriptMessageBoxAnswer(IDYES);
-        static int secondCode;
-        secondCode = -1;
-        ActAt(m.moment, [](HWND dialog) {
+        int secondCode = -1;
+        ActAt(m.moment, [&secondCode](HWND dialog) {
             // The person minimised it, then starts a second copy.
             ShowWindow(dialog, SW_SHOWMINIMIZED);
             ASSERT_TRUE(sim::IsMinimised(dialog));
@@ -898,15 +903,14 @@ TEST_F(RemoverWindowTest, AHeldNameStopsTheStartOnlyWhenARunningCopyAnswers) {
                 box = sim::OpenBoxElsewhere(marked);
             }
         }
-        static DWORD startedAt;
-        startedAt = 0;
+        DWORD startedAt = 0;
         if (c.stops) {
             char commandLine[] = "";
             EXPECT_EQ(
                 WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWNORMAL),
                 0);
         } else {
-            EXPECT_EQ(Run({[](HWND dialog) {
+            EXPECT_EQ(Run({[&startedAt](HWND dialog) {
                           startedAt = sim::Now();
                           Close(dialog);
                       }}),
@@ -938,7 +942,6 @@ const struct {
                      {"SC_MOUSEMENU", SC_MOUSEMENU | HTSYSMENU}};
 
 TEST_F(RemoverWindowTest, ASystemCommandAnotherProgramSendsStartsNoLoopWhileTheEngineWorks) {
-    static WPARAM command;
     for (const auto &sent : kLoopCommands) {
         // -1: the idle window. The system's default handling runs the loop but in the engine.
         for (int moment = -1; moment <= kAtResult; ++moment) {
@@ -947,8 +950,9 @@ TEST_F(RemoverWindowTest, ASystemCommandAnotherProgramSendsStartsNoLoopWhileTheE
             sim::DefineDialog(IDD_REMOVER, kRemoverControls);
             InstallFirstTitle();
             sim::ScriptMessageBoxAnswer(IDYES);
-            command = sent.command;
-            auto send = [](HWND) { sim::SendFromElsewhereAt(sim::Now(), WM_SYSCOMMAND, command); };
+            auto send = [&sent](HWND) {
+                sim::SendFromElsewhereAt(sim::Now(), WM_SYSCOMMAND, sent.command);
+            };
             std::vector<Step> steps = RemoveFirstTitleAndClose();
             if (moment < 0) {
                 steps.insert(steps.begin(), send);
@@ -1012,13 +1016,11 @@ TEST_F(RemoverWindowTest, WhileTheEngineWorksOnlyThePersonsOwnPressesStartTheSys
 }
 
 TEST_F(RemoverWindowTest, TheCloseBoxIsGreyedWhileTheEngineWorksAndOnlyThen) {
-    static std::vector<UINT> states; // at the question, in the engine, at the result
-    states.clear();
-    static bool acted;
-    acted = false;
+    std::vector<UINT> states; // at the question, in the engine, at the result
+    bool acted = false;
     InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDYES);
-    sim::OnCall([](void *, const sim::Call &call) {
+    OnEachCall([&states, &acted](const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (call.name == "MessageBoxA") {
             states.push_back(sim::SystemMenuItemState(dialog, SC_CLOSE));
