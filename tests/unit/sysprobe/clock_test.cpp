@@ -311,6 +311,8 @@ TEST_F(ClockTest, LeftPrioritiesAreNotTouched) {
 }
 
 TEST_F(ClockTest, CountCyclesIsTheDifferenceAroundTheCallbackModulo64Bits) {
+    // The probe's wait callbacks take the milliseconds alone, as its two spins are defined, so
+    // what this one sees reaches the test through statics.
     static DWORD given;
     static size_t readsBefore;
     static int counterReadsBefore;
