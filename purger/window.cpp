@@ -14,11 +14,10 @@ namespace {
 
 const int kNoTitle = -1;
 
-// From the click on the button until the result box closes, nothing else the window is asked
-// (another click, a command or a close posted by another program, which the boxes' own loops
-// dispatch) starts anything; while the engine works, the window also takes no input, shows
-// the wait cursor and says how far the removal got.
-// The phase is the dialog's own, kept in its window data.
+// From the click until the result box closes, nothing the window is asked starts anything else:
+// not another click, nor a command or a close that another program posts and a box's own loop
+// dispatches. While the engine works, the window also takes no input, shows the wait cursor
+// and shows its progress in the caption. The phase is kept in the dialog's own window data.
 enum Phase { kIdle, kAsking, kRemoving };
 
 Phase PhaseOf(HWND dialog) {
@@ -109,8 +108,8 @@ void RemoveSelectedTitle(HWND dialog) {
     MessageBoxA(dialog, text, "Confirmation", MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Over the window, and over each of its controls, which ask it first, the cursor stays the
-// wait cursor while the engine works.
+// While the engine works, the cursor stays the wait cursor over the window and over each of its
+// controls, which ask the dialog first.
 bool KeepWaitCursor(HWND dialog) {
     ShowWaitCursor();
     SetWindowLongA(dialog, DWL_MSGRESULT, TRUE);
@@ -128,15 +127,15 @@ HWND FindRunningCopy() {
     return nullptr;
 }
 
-// A copy that is starting may not have made its window yet: it is looked for this many times,
-// this far apart, and it must answer within this time.
+// A copy that is just starting may not have made its window yet: look for it this many times,
+// this far apart; it must answer within this time.
 const int kLooksForRunningCopy = 10;
 const DWORD kBetweenLooks = 100;
 const UINT kAnswerWithin = 1000;
 
-// The running copy's active window (its dialog, or the box it shows) comes to the front, the
-// dialog restored if minimised; true when a running copy answered. Nothing here waits for its
-// thread longer than the answer may take: a copy that is hung, or none, and this copy starts.
+// Brings the running copy's active window (its dialog, or the box it shows) to the front,
+// restoring the dialog if minimised; true when a running copy answered. Never waits on its
+// thread longer than the answer may take: if the copy is hung, or there is none, this one starts.
 bool BroughtRunningCopyForward() {
     for (int look = 0; look < kLooksForRunningCopy; ++look) {
         HWND window = FindRunningCopy();
@@ -204,7 +203,8 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_SYSCOMMAND:
         return RefusesSystemCommand(dialog, wParam) ? TRUE : FALSE;
     default:
-        // A close asked from elsewhere while the window works does nothing, as the close box.
+        // While the window works, a close that another program asks for does nothing, as the
+        // close box does.
         if (message == WM_CLOSE && PhaseOf(dialog) != kIdle) {
             return TRUE;
         }
@@ -213,8 +213,8 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    // The name is held by a running copy or by another program (as another kind of object
-    // too, which fails the call): only a running copy that answers stops this one.
+    // The name may be held by a running copy or by another program (even as another kind of
+    // object, which makes the call fail): only a running copy that answers stops this one.
     HANDLE running = CreateMutexA(nullptr, FALSE, kRunningRemoverName);
     bool held = running == nullptr || GetLastError() == ERROR_ALREADY_EXISTS;
     int code = 0;

@@ -18,13 +18,11 @@ import argparse
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 from winehost import WineHost  # noqa: E402
 

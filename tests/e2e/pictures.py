@@ -4,11 +4,9 @@ remover's result box, each as a person sees it with its caption drawn."""
 
 import argparse
 import shutil
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 from templates import REMOVER_BUTTON, REMOVER_LIST  # noqa: E402
 from winehost import WineHost  # noqa: E402

@@ -1,12 +1,10 @@
 """The remover's window: its program and controls as its dialog template has them, one removal
 driven through it, and the result box's text."""
 
-import sys
-from pathlib import Path
 
 from window_harness import IDNO, IDOK, IDYES, WAIT_MS, Window, winctl_font
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 
 EXE = "purger.exe"

@@ -4,14 +4,12 @@ test installs into drive C: and the registry, and checked afterwards on disk and
 
 import os
 import shutil
-import sys
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
 import remover_machine  # noqa: E402
 import remover_window  # noqa: E402
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 from remover_machine import PUBLISHER_KEY, UNINSTALL_KEY  # noqa: E402
 from titles import ACCENTED, BEGINNER, BEGINNER_DOWNLOAD, MAIL  # noqa: E402

@@ -4,16 +4,13 @@ During a long removal another program pings the window and the person presses ke
 server; a file of the title held open by another program is named in the result box, and goes
 with a second removal once released."""
 
-import sys
 import threading
 import time
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
 import remover_machine  # noqa: E402
 from remover_window import remove_through_window, remover_result_text  # noqa: E402
+import shared_modules  # noqa: F401 (makes templates importable)
 from templates import REMOVER_LIST  # noqa: E402
 from titles import BEGINNER, REMOVER_ALONE  # noqa: E402
 from window_harness import IDOK, IDYES, WAIT_MS  # noqa: E402

@@ -12,12 +12,8 @@ Each case runs in a fresh prefix of its own; several prefixes run at once."""
 import os
 import shutil
 import subprocess
-import sys
 import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
 import parallel  # noqa: E402
 import remover_machine  # noqa: E402

@@ -9,13 +9,9 @@ letter in the remover's idea of a folder, group, shortcut or key leaves that par
 its title's test. Each title runs in a fresh prefix of its own; several prefixes run at once."""
 
 import re
-import sys
 import unicodedata
 import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
 import parallel  # noqa: E402
 import remover_machine  # noqa: E402

@@ -10,12 +10,10 @@ import re
 import sys
 import threading
 import time
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
 import remover_machine  # noqa: E402
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 import window_harness  # noqa: E402
 from remover_window import remove_through_window, remover_result_text  # noqa: E402

@@ -8,11 +8,8 @@ common Programs and its shortcut on the common desktop too, each counted; as Win
 family has none of them, it leaves them where they are. Nothing else changes either way. Each
 system runs in a fresh prefix of its own, both at once; a 64-bit prefix runs Windows 10 alone."""
 
-import sys
 import unittest
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
 import command_line  # noqa: E402
 import parallel  # noqa: E402
 import remover_machine  # noqa: E402

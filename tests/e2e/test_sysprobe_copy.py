@@ -4,13 +4,10 @@ server as a person would, put the whole report on the clipboard; a program under
 reads it back."""
 
 import shutil
-import sys
 import time
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 import window_harness  # noqa: E402
 

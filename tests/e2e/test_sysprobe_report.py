@@ -5,14 +5,12 @@
 import contextlib
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 import window_harness  # noqa: E402
 

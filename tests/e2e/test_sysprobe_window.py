@@ -1,12 +1,9 @@
 #!/usr/bin/env python3
 """End to end: the probe's window under Wine, read from outside through winctl as a user sees it."""
 
-import sys
-from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 import command_line  # noqa: E402
+import shared_modules  # noqa: F401 (makes templates importable)
 import templates  # noqa: E402
 import window_harness  # noqa: E402
 

@@ -13,187 +13,24 @@ unset).
 """
 
 import argparse
-import fcntl
 import json
-import os
 import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import time
-import zlib
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
-# One template prefix for every build of the checkout; WINEHOST_TEMPLATE puts it elsewhere. The
-# 64-bit template lies beside it, its name ending in "-win64".
-TEMPLATE = Path(os.environ.get("WINEHOST_TEMPLATE", REPO / "build" / "wine-template"))
-ARCHES = ("win32", "win64")
+from reg_export import parse_reg
+from wine_prefix import (ARCHES, DRIVERS_KEY, X11_DRIVER_KEY, WineError, base_env,  # noqa: F401
+                         clone_prefix, default_arch, ensure_template, template_of)
+from x_display import SCREEN, rgb_to_png, start_xvfb, xwd_to_rgb
+
 # Program Files as a 32-bit program sees it, and the folder that holds what it sees as its system
 # folder: under WOW64 both are redirected.
 PROGRAM_FILES = {"win32": r"C:\Program Files", "win64": r"C:\Program Files (x86)"}
 SYSTEM_FOLDER = {"win32": r"C:\windows\system32", "win64": r"C:\windows\syswow64"}
-SCREEN = "1024x768x24"
-X11_DRIVER_KEY = r"HKCU\Software\Wine\X11 Driver"
-DRIVERS_KEY = r"HKCU\Software\Wine\Drivers"
-
-# Files of the template's Windows folder that Wine only reads: a clone links them instead of copying
-# (0.05 s instead of 1 s for 580 MB). Everything else, registry and .ini files included, is copied.
-LINKED_SUFFIXES = {".dll", ".exe", ".drv", ".sys", ".nls", ".ocx", ".cpl", ".acm", ".tlb", ".vxd",
-                   ".ds", ".ax", ".tsp", ".msstyles", ".ttf", ".fon"}
-
-
-class WineError(RuntimeError):
-    pass
-
-
-def default_arch():
-    """The default of the commands' --arch."""
-    arch = os.environ.get("WINEHOST_ARCH", "win32")
-    if arch not in ARCHES:
-        raise WineError("WINEHOST_ARCH is %r, not one of %s" % (arch, ", ".join(ARCHES)))
-    return arch
-
-
-def template_of(arch):
-    return TEMPLATE if arch == "win32" else TEMPLATE.with_name(TEMPLATE.name + "-" + arch)
-
-
-def base_env(arch="win32"):
-    """The environment every Wine command of ours runs with (prefix, HOME and DISPLAY are added)."""
-    env = dict(os.environ)
-    for name in ("WINEPREFIX", "WINESERVER", "WINELOADER", "WAYLAND_DISPLAY"):
-        env.pop(name, None)
-    env.update(WINEARCH=arch, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               LC_ALL="C.UTF-8")  # Wine needs a UTF-8 locale for accented file names
-    return env
-
-
-def wine_id(arch):
-    """What the template was made from: the Wine release, the prefix's kind and the way we prepare
-    it."""
-    release = subprocess.run(["wine", "--version"], capture_output=True, text=True, check=True)
-    return "%s; %s; template 3" % (release.stdout.strip(), arch)
-
-
-def wine_fonts():
-    """Wine's own fonts (Tahoma, Marlett for the caption buttons...), beside its installation."""
-    server = Path(shutil.which("wineserver")).resolve()
-    for root in server.parents:
-        if (root / "share" / "wine" / "fonts").is_dir():
-            return root / "share" / "wine" / "fonts"
-    raise WineError("Wine's fonts are missing: install fonts-wine")
-
-
-def ensure_template(template=None, arch="win32"):
-    """Builds the template prefix of that kind once (wineboot -i; on a busy machine about 20 s for
-    win32, 30 s for win64); later calls find it ready."""
-    template = Path(template or template_of(arch))
-    template.parent.mkdir(parents=True, exist_ok=True)
-    stamp = template / ".winehost-id"
-    ident = wine_id(arch)
-    with open(str(template) + ".lock", "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if stamp.exists() and stamp.read_text() == ident:
-            return template
-        work = Path(tempfile.mkdtemp(prefix=template.name + ".new-", dir=template.parent))
-        try:
-            prefix, home = work / "prefix", work / "home"
-            home.mkdir()
-            env = base_env(arch)
-            env.update(WINEPREFIX=str(prefix), HOME=str(home))
-            env.pop("DISPLAY", None)
-            with open(work / "wineboot.log", "w") as log:
-                run = dict(env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
-                subprocess.run(["wineboot", "-i"], check=True, **run)
-                # Unmanaged windows: no window manager to wait for when one closes, and Wine
-                # draws the caption itself.
-                subprocess.run(["wine", "reg", "add", X11_DRIVER_KEY, "/v", "Managed", "/d", "N",
-                                "/f"], check=True, **run)
-                # No audio driver: the same answer (no sound device) on every machine, and no
-                # complaints from the sound library where there is no card.
-                subprocess.run(["wine", "reg", "add", DRIVERS_KEY, "/v", "Audio", "/d", "", "/f"],
-                               check=True, **run)
-                subprocess.run(["wineserver", "-w"], check=True, **run)
-            # This Wine does not look for its own fonts where it installed them; a font folder of
-            # Windows is always searched.
-            for font in wine_fonts().iterdir():
-                shutil.copy2(font, prefix / "drive_c" / "windows" / "Fonts" / font.name)
-            # The user's shell folders are links into the builder's HOME: make them real folders.
-            for link in (prefix / "drive_c" / "users").glob("*/*"):
-                if link.is_symlink():
-                    link.unlink()
-                    link.mkdir()
-            (prefix / ".winehost-id").write_text(ident)
-            if template.exists():
-                shutil.rmtree(template)
-            prefix.rename(template)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-    return template
-
-
-def clone_prefix(template, target):
-    """Copies the template to target, linking the files that Wine only reads."""
-    template, target = Path(template), Path(target)
-    windows = template / "drive_c" / "windows"
-    with open(str(template) + ".lock", "r") as lock:
-        fcntl.flock(lock, fcntl.LOCK_SH)
-        for folder, dirs, files in os.walk(template):
-            src = Path(folder)
-            dst = target / src.relative_to(template)
-            dst.mkdir(exist_ok=True)
-            shutil.copystat(src, dst)
-            for name in dirs + files:
-                s, d = src / name, dst / name
-                if s.is_symlink():
-                    os.symlink(os.readlink(s), d)
-                elif name in files:
-                    if s.suffix.lower() in LINKED_SUFFIXES and windows in s.parents:
-                        os.link(s, d)
-                    else:
-                        shutil.copy2(s, d)
-            dirs[:] = [n for n in dirs if not (src / n).is_symlink()]
-    return target
-
-
-def _end_with_parent():
-    """In a child before exec: have the kernel end it if we die without cleaning up."""
-    try:
-        import ctypes
-        ctypes.CDLL(None).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-    except (OSError, AttributeError):
-        pass
-
-
-def start_xvfb(log, screen=SCREEN):
-    """Starts a private Xvfb on a display number that it picks itself; returns (Popen, ':N')."""
-    read_end, write_end = os.pipe()
-    try:
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                                 "-nolisten", "tcp", "-noreset"],
-                                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log,
-                                stderr=log, preexec_fn=_end_with_parent)
-        os.close(write_end)
-        write_end = None
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                proc.kill()
-                proc.wait()
-                raise WineError("Xvfb did not start")
-            number += chunk
-        return proc, ":" + number.decode().strip()
-    finally:
-        os.close(read_end)
-        if write_end is not None:
-            os.close(write_end)
 
 
 class WineHost:
@@ -487,96 +324,6 @@ def quote_word(word):
     if word and not any(c in word for c in ' \t"\\'):
         return word
     return '"' + word.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
-def parse_reg(text):
-    """Parses a REGEDIT4/5 export into {key path: {value name: value}}, in file order."""
-    tree, current = {}, None
-    lines = text.replace("\r\n", "\n").split("\n")
-    i = 0
-    while i < len(lines):
-        line = lines[i]
-        i += 1
-        while line.endswith("\\") and i < len(lines) and "=hex" in line:
-            line = line[:-1] + lines[i].strip()
-            i += 1
-        if line.startswith("[") and line.endswith("]"):
-            current = tree.setdefault(line[1:-1], {})
-        elif current is not None and (line.startswith('"') or line.startswith("@=")):
-            name, rest = _reg_name(line)
-            current[name] = _reg_data(rest)
-    return tree
-
-
-def _reg_name(line):
-    if line.startswith("@="):
-        return "", line[2:]
-    name, i = _reg_string(line, 0)
-    return name, line[i + 1:]
-
-
-def _reg_string(line, start):
-    """The quoted string at line[start]; returns (text, index after the closing quote)."""
-    out, i = [], start + 1
-    escapes = {"n": "\n", "r": "\r", "0": "\0"}
-    while line[i] != '"':
-        if line[i] == "\\":
-            i += 1
-            out.append(escapes.get(line[i], line[i]))
-        else:
-            out.append(line[i])
-        i += 1
-    return "".join(out), i + 1
-
-
-def _reg_data(rest):
-    if rest.startswith('"'):
-        return _reg_string(rest, 0)[0]
-    if rest.startswith("dword:"):
-        return int(rest[6:], 16)
-    kind, _, body = rest.partition(":")
-    raw = bytes(int(b, 16) for b in body.split(",") if b)
-    if kind == "hex(2)":
-        return raw.decode("utf-16-le").rstrip("\0")
-    if kind == "hex(7)":
-        return [s for s in raw.decode("utf-16-le").split("\0") if s]
-    if kind == "hex(b)":
-        return int.from_bytes(raw, "little")
-    return raw
-
-
-def xwd_to_rgb(data):
-    """Decodes a TrueColor XWD image (as Xvfb gives at depth 24) into (width, height, RGB bytes)."""
-    header = struct.unpack(">25I", data[:100])
-    header_size, width, height = header[0], header[4], header[5]
-    byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
-    masks, ncolors = header[14:17], header[19]
-    stride = bits_per_pixel // 8  # Xvfb at depth 24 gives packed 3-byte pixels
-    if bits_per_pixel not in (24, 32) or any(m not in (0xFF, 0xFF00, 0xFF0000) for m in masks):
-        raise WineError("unsupported XWD image: %d bits per pixel" % bits_per_pixel)
-    start = header_size + ncolors * 12
-    # Byte of each colour within a pixel, by its mask and the image's byte order.
-    offsets = [(m.bit_length() - 1) // 8 for m in masks]
-    if byte_order == 1:
-        offsets = [stride - 1 - o for o in offsets]
-    rgb = bytearray(width * height * 3)
-    for y in range(height):
-        row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * stride]
-        out = y * width * 3
-        for channel, offset in enumerate(offsets):
-            rgb[out + channel:out + width * 3:3] = row[offset::stride]
-    return width, height, bytes(rgb)
-
-
-def rgb_to_png(width, height, rgb):
-    def chunk(kind, body):
-        crc = zlib.crc32(kind + body)
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
-    stride = width * 3
-    raw = b"".join(b"\0" + rgb[y * stride:(y + 1) * stride] for y in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)  # 8-bit RGB
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
 
 
 def window_lines(controls, lists, line_height):
