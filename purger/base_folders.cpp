@@ -329,7 +329,8 @@ BaseFolder TwinOf(BaseFolder base) {
 int GetBaseFolder(const Desk &desk, BaseFolder base, Base &found) {
     found.refused = kNothingStayed;
     found.path[0] = '\0';
-    found.length = ReadBase(desk, base, found);
+    // kNoTwin, a twin's twin, is no base.
+    found.length = base >= kProgramFilesBase && base < kNoTwin ? ReadBase(desk, base, found) : 0;
     if (found.length == 0) {
         found.heldFrom = 0;
         if (found.refused == kNothingStayed) {
