@@ -45,8 +45,11 @@ worlds::World PlainWorld() {
     worlds::World world;
     world.title = 0;
     world.programFiles = "C:\\Program Files";
-    world.programs = "C:\\Windows\\Start Menu\\Programs";
-    world.desktop = "C:\\Windows\\Desktop";
+    world.user.account = worlds::kProgramAccount;
+    world.user.profile = worlds::UsualProfile(false, u"u");
+    world.user.programs =
+        worlds::UsualUserFolder(false, world.user.profile, worlds::kProgramsFolder);
+    world.user.desktop = worlds::UsualUserFolder(false, world.user.profile, worlds::kDesktopFolder);
     worlds::Entry file;
     file.place.spot = worlds::kInstallSpot;
     file.place.path = {u"programme.exe"};
@@ -144,11 +147,11 @@ TEST(Oracle, CatchesCallsOutsideTheTitlesFolders) {
 
 // Worlds the long runs found, kept as they were shrunk, each under the answers it met.
 TEST(FoundByWorlds, AHeldFileWalkedTwiceUnderWindowsCostsAPauseAndStays) {
-    // Programs and Program Files are one folder, so the group's step walks the install tree
-    // again: Windows keeps the held file there, pending deletion, and no longer tells its
-    // attributes, so the second walk takes it for a folder and pauses over it.
+    // Common Programs and Program Files are one folder, so the all-users group's step walks the
+    // install tree again: Windows keeps the held file there, pending deletion, and no longer
+    // tells its attributes, so the second walk takes it for a folder and pauses over it.
     worlds::World world = PlainWorld();
-    world.programs = world.programFiles;
+    world.commonPrograms = world.programFiles;
     world.entries.clear();
     worlds::Entry file;
     file.place.spot = worlds::kInstallSpot;
