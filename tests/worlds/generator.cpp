@@ -546,7 +546,21 @@ rc::Gen<World> GenWorld(Classes classes) {
         if ((classes & kBaseLinks) && Chance(3)) {
             bool desk = world.desk && Chance(2);
             const User &user = desk ? *world.desk : world.user;
-            std::vector<Name> levels = BaseLevels(world, user);
+            // Not on the way to a machine's base (the all-users group may be the user's): those
+            // are the administrators' to link, and held below the base only.
+            std::vector<Name> levels;
+            for (const Name &level : BaseLevels(world, user)) {
+                bool machine = false;
+                for (const Name &base : {FromAnsi(UsableBase(world.programFiles)),
+                                         FromAnsi(UsableBase(world.commonPrograms)),
+                                         FromAnsi(UsableBase(world.commonDesktop))}) {
+                    Name folded = Fold(level) + u"\\";
+                    machine = machine || Fold(base).compare(0, folded.size(), folded) == 0;
+                }
+                if (!machine) {
+                    levels.push_back(level);
+                }
+            }
             if (!levels.empty()) {
                 BaseLink link;
                 link.level = levels[inRange<size_t>(0, levels.size())];
