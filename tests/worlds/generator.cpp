@@ -371,8 +371,8 @@ Name GenProfileName(Classes classes, bool desk) {
 }
 
 // A per-user base value: usually where the system puts it, below the profile; with odd bases,
-// anywhere GenBase draws (outside the profile, then).
-std::optional<Name> GenUserBase(Classes classes, const Name &usual) {
+// anywhere GenBase draws (outside the profile, then), or long or deeper inside the profile.
+std::optional<Name> GenUserBase(Classes classes, const Name &profile, const Name &usual) {
     std::vector<int> weights = {10, 1, 1, (classes & kOddBases) ? 6 : 0};
     switch (Weighted(weights)) {
     case 0:
@@ -388,10 +388,28 @@ std::optional<Name> GenUserBase(Classes classes, const Name &usual) {
         }
         return text;
     }
-    default: {
+    default:
+        break;
+    }
+    // Odd values inside the profile, where the steps still act: long ones, deeper ones.
+    switch (Weighted({4, 1, 1})) {
+    case 0: {
         std::optional<std::string> odd = GenBase(classes | kOddBases, "C:\\x", true);
         return odd ? std::optional<Name>(FromAnsi(*odd)) : std::nullopt;
     }
+    case 1: {
+        size_t length = *rc::gen::element(180, 220, 240, 250, 256, 258, 259, 260, 261);
+        Name text = profile + u"\\Long";
+        while (text.size() < length) {
+            text += text.size() % 40 == 0 ? u'\\' : u'l';
+        }
+        if (text.back() == u'\\') {
+            text.back() = u'l';
+        }
+        return text;
+    }
+    default:
+        return profile + u"\\Apps\\Programmes";
     }
 }
 
@@ -401,10 +419,12 @@ User GenUser(Classes classes, bool windows10, bool desk) {
     user.profile = UsualProfile(windows10, GenProfileName(classes, desk));
     user.profileListed = (classes & kOddBases) == 0 || !Chance(12);
     user.profileExpandable = Chance(2);
-    user.programs = GenUserBase(classes, UsualUserFolder(windows10, user.profile, kProgramsFolder));
-    user.desktop = GenUserBase(classes, UsualUserFolder(windows10, user.profile, kDesktopFolder));
-    user.localAppData =
-        GenUserBase(classes, UsualUserFolder(windows10, user.profile, kLocalAppDataFolder));
+    for (auto [value, folder] : {std::make_pair(&user.programs, kProgramsFolder),
+                                 std::make_pair(&user.desktop, kDesktopFolder),
+                                 std::make_pair(&user.localAppData, kLocalAppDataFolder)}) {
+        *value =
+            GenUserBase(classes, user.profile, UsualUserFolder(windows10, user.profile, folder));
+    }
     return user;
 }
 
