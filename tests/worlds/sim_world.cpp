@@ -110,6 +110,10 @@ void SetUser(const User &user, HKEY hive, const std::string &keyPrefix) {
         sim::SetRegStringW(HKEY_LOCAL_MACHINE, kProfileListKey + user.account, "ProfileImagePath",
                            expand ? u"%SystemDrive%" + user.profile.substr(2) : user.profile,
                            expand ? REG_EXPAND_SZ : REG_SZ);
+    } else if (user.account == kProgramAccount) {
+        // The simulation lists the program's account from the start: no text there, then.
+        sim::SetRegValue(HKEY_LOCAL_MACHINE, kProfileListKey + user.account, "ProfileImagePath",
+                         REG_DWORD, std::string("\x01\0\0\0", 4));
     }
     if (hive == nullptr) {
         return;
