@@ -24,10 +24,12 @@ set(SYSPROBE_SOURCES
 set(PURGER_ENGINE_SOURCES
     purger/base_folders.cpp
     purger/catalogue.cpp
+    purger/desk.cpp
     purger/engine.cpp
     purger/entry_names.cpp
     purger/folder_holds.cpp
     purger/forced_removal.cpp
+    purger/late_bound.cpp
     purger/links.cpp
     purger/paths.cpp
     purger/removal.cpp
@@ -49,12 +51,14 @@ set(PLATFORM_WIN32_SOURCES
 
 # The simulated Windows the logic's tests run on.
 set(SIM_SOURCES
+    platform/sim/accounts.cpp
     platform/sim/clipboard.cpp
     platform/sim/clock.cpp
     platform/sim/codepage.cpp
     platform/sim/controls.cpp
     platform/sim/core.cpp
     platform/sim/dialogs.cpp
+    platform/sim/environment.cpp
     platform/sim/file_handles.cpp
     platform/sim/file_nodes.cpp
     platform/sim/file_search.cpp

@@ -26,21 +26,40 @@ namespace {
 
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The file has names besides this one (hard links), which share its attributes; so does one
-// whose names cannot be counted. The 95 family has no such files.
-bool HasOtherNames(const char *path) {
+// Whether the file has names besides this one (hard links), which share its attributes:
+// kSecondName when it has, kRemovalRefused when they cannot be counted, else kNothingStayed. The
+// 95 family has no such files.
+StayReason OtherNames(const char *path) {
     if (!IsNtFamily()) {
-        return false;
+        return kNothingStayed;
     }
     HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     BY_HANDLE_FILE_INFORMATION information;
-    bool others = file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &information) ||
-                  information.nNumberOfLinks != 1;
+    StayReason names = kRemovalRefused;
     if (file != INVALID_HANDLE_VALUE) {
+        if (GetFileInformationByHandle(file, &information)) {
+            names = information.nNumberOfLinks != 1 ? kSecondName : kNothingStayed;
+        }
         CloseHandle(file);
     }
-    return others;
+    return names;
+}
+
+// Windows refuses to delete the image of a running program as it refuses a file it may not
+// touch (ERROR_ACCESS_DENIED); opening it for writing tells them apart, failing with a sharing
+// violation. The open changes nothing in the file.
+bool IsRunning(const char *path) {
+    if (!IsNtFamily()) {
+        return false;
+    }
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file, StayReason &why) {
@@ -56,9 +75,19 @@ bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file, Stay
         // Clearing the attributes helps only where they refused the removal (read-only): an
         // entry in use or a folder that is not empty keeps them untouched, since Wine cannot put
         // a folder's read-only bit back (row 9 of the table atop platform/sim/files.cpp). Nor are
-        // they cleared for a file with other names, whose attributes are theirs too: it stays,
-        // refused.
-        if (tries != 0 || error != ERROR_ACCESS_DENIED || (file && HasOtherNames(path))) {
+        // they cleared for a file with other names, whose attributes are theirs too: it stays.
+        if (tries != 0 || error != ERROR_ACCESS_DENIED) {
+            break;
+        }
+        if (file && IsRunning(path)) {
+            why = kInUse;
+            break;
+        }
+        StayReason names = file ? OtherNames(path) : kNothingStayed;
+        if (names != kNothingStayed) {
+            // Only the read-only bit, which the other names share, keeps a second name here.
+            bool readOnly = (GetFileAttributesA(path) & FILE_ATTRIBUTE_READONLY) != 0;
+            why = names == kSecondName && readOnly ? kSecondName : kRemovalRefused;
             break;
         }
         attributes = GetFileAttributesA(path);

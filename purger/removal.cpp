@@ -32,7 +32,7 @@ void Breathe(const Removal &removal) {
 void NoteLeftInPlace(Removal &removal, const char *folder, const char *name, StayReason reason) {
     if (Noting(removal) && reason != kNothingStayed) {
         removal.stayed->reason = reason;
-        char whole[2 * MAX_PATH];
+        char whole[3 * MAX_PATH];
         AppendText(whole + AppendText(whole, folder), name);
         CopyShortened(removal.stayed->path, kMaxPathLength, whole, false);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/win32.h"
+#include "purger/desk.h"
 #include "purger/what_stayed.h"
 
 // The pause that paces every folder removal.
@@ -17,6 +18,7 @@ struct Removal {
     int count;          // the components removed so far
     WaitProcedure wait; // null: each pause is a Sleep, and the moments between entries nothing
     WhatStayed *stayed; // where the note goes, cleared when the removal starts; null: nowhere
+    const Desk *desk;   // whose per-user places the steps act in
 };
 
 // A pause, and the moment between two entries of a folder, with the count so far.
@@ -24,7 +26,8 @@ void Pause(const Removal &removal);
 void Breathe(const Removal &removal);
 
 // Only the first note of a removal is kept. An entry that the walk lists and leaves in place:
-// its folder's path and its listed name, which together may be longer than a path may be.
+// its folder's path and its listed name, which together may be longer than a path may be (up
+// to three paths' worth).
 void NoteLeftInPlace(Removal &removal, const char *folder, const char *name, StayReason reason);
 // An entry whose removal failed (a folder's path with its trailing backslash), noted without
 // that backslash, and only when it is still there.

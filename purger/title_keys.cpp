@@ -4,6 +4,7 @@
 // it, and on the NT family deleted through that very handle, never again by its name.
 #include "purger/title_keys.h"
 
+#include "purger/late_bound.h"
 #include "purger/links.h"
 #include "purger/paths.h"
 
@@ -14,14 +15,21 @@ const DWORD kLinkType = 6;          // REG_LINK
 const char kLinkValue[] = "SymbolicLinkValue";
 const REGSAM kKeyAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
 const LONG kStatusSuccess = 0;
+// What Windows answers for a key that another program deleted since it was opened.
+const LONG kStatusKeyDeleted = static_cast<LONG>(0xC000017C);
 
 // ntdll's NtDeleteKey: deletes the key its handle opened. Only the NT family has it.
 typedef LONG(WINAPI *DeleteOpenKeyProcedure)(HKEY key);
 
-// A key's full name in the result box: its hive's name, then its path.
-const char *HiveName(HKEY hive) {
-    return hive == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\";
-}
+// One walk over a title's key: the removal it counts and notes for, the hive and its name in
+// the box, the path of the key at hand, and how an open key is deleted (null off the NT family).
+struct KeyWalk {
+    Removal &removal;
+    HKEY hive;
+    const char *hiveName;
+    DeleteOpenKeyProcedure deleteKey;
+    char path[MAX_PATH];
+};
 
 // The open key's subkeys, and its values in values; one of each when it cannot tell.
 DWORD SubkeysOf(HKEY key, DWORD &values) {
@@ -32,53 +40,64 @@ DWORD SubkeysOf(HKEY key, DWORD &values) {
     return subkeys;
 }
 
-// Opens the key whose name ends the path, from nameStart on, below the open key parent, as
-// itself, and with deletion so that its handle can delete it; false when it cannot be opened
-// or is a link, which stays and is noted.
-bool OpenPlainKey(Removal &removal, HKEY hive, HKEY parent, const char *path, int nameStart,
-                  bool deletion, HKEY *key) {
+void NoteKey(KeyWalk &walk, StayReason reason) {
+    NoteLeftInPlace(walk.removal, walk.hiveName, walk.path, reason);
+}
+
+// Opens the key whose name ends the walk's path, from nameStart on, below the open key parent,
+// as itself, and with deletion so that its handle can delete it; false when it cannot be opened
+// (noted when refused: one that is not there is nothing) or is a link, which stays and is noted.
+bool OpenPlainKey(KeyWalk &walk, HKEY parent, int nameStart, bool deletion, HKEY *key) {
     DWORD options = IsNtFamily() ? kOpenLink : 0; // the 95 family has no links
-    if (RegOpenKeyExA(parent, path + nameStart, options,
-                      deletion ? kKeyAccess | DELETE : kKeyAccess, key) != ERROR_SUCCESS) {
+    LONG opened = RegOpenKeyExA(parent, walk.path + nameStart, options,
+                                deletion ? kKeyAccess | DELETE : kKeyAccess, key);
+    if (opened != ERROR_SUCCESS) {
+        if (opened == ERROR_ACCESS_DENIED) {
+            NoteKey(walk, kKeyLeft);
+        }
         return false;
     }
     DWORD type = REG_NONE;
     if (RegQueryValueExA(*key, kLinkValue, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
         type == kLinkType) {
         RegCloseKey(*key);
-        NoteLeftInPlace(removal, HiveName(hive), path, kKeyLeft);
+        NoteKey(walk, kKeyLink);
         return false;
     }
     return true;
 }
 
+enum Deletion { kDeleted, kAlreadyGone, kNotDeleted };
+
 // Deletes the open key, opened as itself as name below parent. On the NT family through its
 // own handle: the key checked is the key deleted, whatever has its name by now. The 95 family
 // has no links, and there a deletion by name takes every subkey with it: the key goes only
 // when none is left, so that a subkey that had to stay keeps it, as on the NT family.
-bool DeleteOpenKey(HKEY parent, const char *name, HKEY key) {
+Deletion DeleteOpenKey(const KeyWalk &walk, HKEY parent, const char *name, HKEY key) {
+    if (walk.deleteKey != nullptr) {
+        LONG status = walk.deleteKey(key);
+        return status == kStatusSuccess      ? kDeleted
+               : status == kStatusKeyDeleted ? kAlreadyGone
+                                             : kNotDeleted;
+    }
     if (IsNtFamily()) {
-        HMODULE ntdll = GetModuleHandleA("ntdll");
-        DeleteOpenKeyProcedure deleteKey =
-            ntdll == nullptr
-                ? nullptr
-                : reinterpret_cast<DeleteOpenKeyProcedure>(
-                      reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtDeleteKey")));
-        return deleteKey != nullptr && deleteKey(key) == kStatusSuccess;
+        return kNotDeleted; // ntdll without NtDeleteKey: nothing is deleted by name
     }
     DWORD values;
-    return SubkeysOf(key, values) == 0 && RegDeleteKeyA(parent, name) == ERROR_SUCCESS;
+    return SubkeysOf(key, values) == 0 && RegDeleteKeyA(parent, name) == ERROR_SUCCESS
+               ? kDeleted
+               : kNotDeleted;
 }
 
-void DeleteSubkeys(Removal &removal, HKEY hive, HKEY key, char *path, int length);
+void DeleteSubkeys(KeyWalk &walk, HKEY key, int length);
 
-// The key named by the path from nameStart on (a trailing backslash ends it too), below the
-// open key parent: each name is opened as itself below the one before, so that no key on the
-// way is or becomes a link, and the last one is deleted after its subkeys; or, with ifEmpty,
-// only when it holds no values (nor subkeys, which neither family's deletion through here takes
-// with it).
-void DeleteKeyPath(Removal &removal, HKEY hive, HKEY parent, char *path, int nameStart,
-                   bool ifEmpty) {
+// The key named by the walk's path from nameStart on (a trailing backslash ends it too), below
+// the open key parent: each name is opened as itself below the one before, so that no key on
+// the way is or becomes a link, and the last one is deleted after its subkeys; or, with
+// ifEmpty, only when it holds no values (nor subkeys, which neither family's deletion through
+// here takes with it).
+void DeleteKeyPath(KeyWalk &walk, HKEY parent, int nameStart, bool ifEmpty) {
+    char *path = walk.path;
     int end = nameStart;
     while (path[end] != '\\' && path[end] != '\0') {
         ++end;
@@ -87,22 +106,24 @@ void DeleteKeyPath(Removal &removal, HKEY hive, HKEY parent, char *path, int nam
     bool last = kept == '\0' || path[end + 1] == '\0';
     CutBack(path, end);
     HKEY key;
-    if (OpenPlainKey(removal, hive, parent, path, nameStart, last, &key)) {
+    if (OpenPlainKey(walk, parent, nameStart, last, &key)) {
         if (!last) {
             path[end] = kept;
-            DeleteKeyPath(removal, hive, key, path, end + 1, ifEmpty);
+            DeleteKeyPath(walk, key, end + 1, ifEmpty);
         } else {
             DWORD values = 0;
             if (ifEmpty) {
                 SubkeysOf(key, values);
             } else {
-                DeleteSubkeys(removal, hive, key, path, end);
+                DeleteSubkeys(walk, key, end);
             }
-            if (values == 0 && DeleteOpenKey(parent, path + nameStart, key)) {
-                ++removal.count;
-            } else if (!ifEmpty) {
+            Deletion deletion =
+                values == 0 ? DeleteOpenKey(walk, parent, path + nameStart, key) : kNotDeleted;
+            if (deletion == kDeleted) {
+                ++walk.removal.count;
+            } else if (deletion == kNotDeleted && !ifEmpty) {
                 // A subkey that had to stay keeps it, or it was refused.
-                NoteLeftInPlace(removal, HiveName(hive), path, kKeyLeft);
+                NoteKey(walk, kKeyLeft);
             }
         }
         RegCloseKey(key);
@@ -111,13 +132,14 @@ void DeleteKeyPath(Removal &removal, HKEY hive, HKEY parent, char *path, int nam
 }
 
 // Deletes the subkeys of the open key whose path is length characters long, deepest first,
-// building their paths in the same buffer; a subkey whose name does not fit, cannot be one
+// building their paths in the walk's path; a subkey whose name does not fit, cannot be one
 // name (its listing rendered a look-alike backslash) or is a link stays, and so does its
 // parent.
-void DeleteSubkeys(Removal &removal, HKEY hive, HKEY key, char *path, int length) {
+void DeleteSubkeys(KeyWalk &walk, HKEY key, int length) {
     if (length + 2 > kMaxPathLength) {
         return;
     }
+    char *path = walk.path;
     int nameStart = length + 1;
     DWORD values;
     // From the last one down, so that a deletion moves no subkey still to come.
@@ -132,7 +154,7 @@ void DeleteSubkeys(Removal &removal, HKEY hive, HKEY key, char *path, int length
                 plain = plain && name[i] != '\\';
             }
             if (plain) {
-                DeleteKeyPath(removal, hive, key, path, nameStart, false);
+                DeleteKeyPath(walk, key, nameStart, false);
             }
         }
         CutBack(path, length);
@@ -141,11 +163,16 @@ void DeleteSubkeys(Removal &removal, HKEY hive, HKEY key, char *path, int length
 
 } // namespace
 
-void DeleteTitleKey(Removal &removal, HKEY hive, const char *parent, const char *name,
-                    bool ifEmpty) {
-    char path[MAX_PATH];
+void DeleteTitleKey(Removal &removal, HKEY hive, const char *hiveName, const char *parent,
+                    const char *name, bool ifEmpty) {
+    KeyWalk walk = {removal,
+                    hive,
+                    hiveName,
+                    IsNtFamily() ? LateBoundAs<DeleteOpenKeyProcedure>("ntdll", "NtDeleteKey")
+                                 : nullptr,
+                    {}};
     int length = 0;
-    if (AppendIfFits(path, length, parent) && AppendIfFits(path, length, name)) {
-        DeleteKeyPath(removal, hive, hive, path, 0, ifEmpty);
+    if (AppendIfFits(walk.path, length, parent) && AppendIfFits(walk.path, length, name)) {
+        DeleteKeyPath(walk, hive, 0, ifEmpty);
     }
 }

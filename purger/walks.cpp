@@ -92,8 +92,9 @@ void PruneEmptyParents(Removal &removal, const char *folder, BaseFolder base, in
         return;
     }
     AppendText(path, folder);
-    char basePath[MAX_PATH];
-    int baseLength = GetBaseFolder(base, basePath);
+    Base found;
+    int baseLength = GetBaseFolder(*removal.desk, base, found);
+    const char *basePath = found.path;
     // Only folders strictly below the base go: without a base, or when the fresh lookup no
     // longer names a prefix of the path, nothing does. The base is absolute, so a drive root
     // is never below it.

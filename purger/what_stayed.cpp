@@ -30,8 +30,22 @@ constexpr const char *kWhatToDo[] = {
     // kKeyLeft
     "Supprimez cette cl\xE9 avec l'\xC9"
     "diteur du Registre.",
+    // kBehindLink
+    "Ce dossier est un lien vers un autre emplacement\xA0: rien n'a \xE9t\xE9 supprim\xE9 "
+    "au-del\xE0.",
+    // kKeyLink
+    "Cette cl\xE9 est un lien vers une autre cl\xE9\xA0: ne la supprimez pas, l'\xC9"
+    "diteur du Registre effacerait l'autre.",
+    // kSecondName
+    "Fichier en lecture seule qui a aussi un autre nom\xA0: laiss\xE9 tel quel pour ne pas "
+    "changer cet autre nom.",
+    // kNoBase
+    "Dossier non s\xFBr (lien, nom inexact ou hors du profil)\xA0: rien n'y a \xE9t\xE9 touch\xE9.",
+    // kUserNotReached
+    "Menu, Bureau et Registre de l'utilisateur de la session hors d'atteinte\xA0: recommencez "
+    "depuis sa session.",
 };
-static_assert(sizeof kWhatToDo / sizeof kWhatToDo[0] == kKeyLeft - kNothingStayed,
+static_assert(sizeof kWhatToDo / sizeof kWhatToDo[0] == kUserNotReached - kNothingStayed,
               "a text for each reason");
 
 constexpr int Length(const char *text) {

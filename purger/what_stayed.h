@@ -7,12 +7,17 @@
 // Why the first of the title's own entries stayed.
 enum StayReason {
     kNothingStayed,
-    kInUse,          // another program holds it, or it was reported removed and is still there
+    kInUse,          // another program holds it or runs it, or it was reported removed and stays
     kRemovalRefused, // refused for lack of rights, or protected
     kNameNotUsable,  // no plain name reaches it
     kLinkLeft,       // a link, left in place with its target
     kPathTooLong,    // its path, or the paths of its entries, would not fit
-    kKeyLeft,        // a registry key: refused, kept by a subkey that stayed, or a link
+    kKeyLeft,        // a registry key: refused at opening or deletion, or kept by a subkey
+    kBehindLink,     // a folder of the title's path or of its base is a link: named, it stays
+    kKeyLink,        // a registry key that is a link, left in place with its target
+    kSecondName,     // a read-only file with another name elsewhere, whose attributes it shares
+    kNoBase,         // a base folder that cannot serve: nothing was done below it
+    kUserNotReached, // the desktop's user, whose per-user steps could not act for that user
 };
 
 // The first of the title's own files, folders, shortcut and keys that the removal found and

@@ -27,13 +27,13 @@ std::vector<ScriptedFailure> failures;
 // others only log: a failure scripted on one of them would never happen, and a test that counts
 // on it would prove nothing.
 const std::vector<std::string> kFailableCalls = {
-    "CreateDirectoryA",   "CreateDirectoryW",   "CreateFileA",        "CreateFileW",
-    "CreateHardLinkA",    "DeleteFileA",        "DeleteFileW",        "FindFirstFileA",
-    "FindFirstFileW",     "GetFileAttributesA", "GetFileAttributesW", "MoveFileA",
-    "NtDeleteKey",        "RegCreateKeyExA",    "RegCreateKeyExW",    "RegDeleteKeyA",
-    "RegEnumKeyExA",      "RegOpenKeyExA",      "RegQueryInfoKeyA",   "RegQueryValueExA",
-    "RegSetValueExA",     "RegSetValueExW",     "RemoveDirectoryA",   "RemoveDirectoryW",
-    "SetFileAttributesA", "SetFileAttributesW",
+    "CreateDirectoryA", "CreateDirectoryW",   "CreateFileA",        "CreateFileW",
+    "CreateHardLinkA",  "DeleteFileA",        "DeleteFileW",        "FindFirstFileA",
+    "FindFirstFileW",   "GetFileAttributesA", "GetFileAttributesW", "GetShortPathNameW",
+    "MoveFileA",        "NtDeleteKey",        "RegCreateKeyExA",    "RegCreateKeyExW",
+    "RegDeleteKeyA",    "RegEnumKeyExA",      "RegOpenKeyExA",      "RegQueryInfoKeyA",
+    "RegQueryValueExA", "RegQueryValueExW",   "RegSetValueExA",     "RegSetValueExW",
+    "RemoveDirectoryA", "RemoveDirectoryW",   "SetFileAttributesA", "SetFileAttributesW",
 };
 
 } // namespace
@@ -48,6 +48,8 @@ void Reset() {
     ResetHeap();
     ResetVersion();
     ResetRegistry();
+    ResetAccounts();
+    ResetEnvironment();
     ResetFiles();
     ResetClock();
     ResetWindows();
@@ -163,6 +165,9 @@ std::string HiveName(HKEY hive) {
     }
     if (hive == HKEY_CURRENT_USER) {
         return "HKCU";
+    }
+    if (hive == HKEY_USERS) {
+        return "HKU";
     }
     return Hex(reinterpret_cast<uintptr_t>(hive));
 }

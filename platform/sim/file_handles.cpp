@@ -56,7 +56,10 @@ HANDLE Open(const std::u16string &text, DWORD access, DWORD share, DWORD disposi
             SetLastError(ERROR_ALREADY_EXISTS);
             return INVALID_HANDLE_VALUE;
         }
-        if (!SharingAllows(node, access, share)) {
+        // A running program's image is mapped as a section that shares reading and deletion,
+        // never writing.
+        if (!SharingAllows(node, access, share) ||
+            (node->runningImage && (access & kWriteAccess) != 0)) {
             SetLastError(ERROR_SHARING_VIOLATION);
             return INVALID_HANDLE_VALUE;
         }

@@ -181,6 +181,37 @@ void RefuseDeletion(const std::string &path) {
     RefuseDeletion(Wide(path));
 }
 
+namespace {
+
+// The flag is the file's, so every name of it carries it.
+void SetRunningImage(const std::u16string &path, bool running, const char *change) {
+    Node *node = EntryToChange(path, change);
+    if (node == nullptr) {
+        return;
+    }
+    if (node->IsFolder()) {
+        Fault(std::string("a test made a folder a running image: ") + NarrowAnsi(path));
+        return;
+    }
+    for (auto &entry : nodesById) {
+        if (entry.second->file == node->file) {
+            entry.second->runningImage = running;
+        }
+    }
+}
+
+} // namespace
+
+void MakeRunningImage(const std::u16string &path) {
+    SetRunningImage(path, true, "running image");
+}
+void MakeRunningImage(const std::string &path) {
+    MakeRunningImage(Wide(path));
+}
+void EndRunningImage(const std::u16string &path) {
+    SetRunningImage(path, false, "running image ended");
+}
+
 void MakeAttributesUnreadable(const std::u16string &path) {
     if (Node *node = EntryToChange(path, "unreadable attributes")) {
         node->attributesUnreadable = true;

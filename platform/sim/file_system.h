@@ -33,6 +33,7 @@ struct Node {
     bool immutable = false;     // its removal, and that of the entries in it, cannot happen
     bool deletePending = false; // removed when its last handle closes
     bool looksPlain = false;    // a file link that Wine shows as the file itself
+    bool runningImage = false;  // the image of a running program: no writer, no deletion
     DWORD reparseTag = 0;       // a reparse point's tag; 0 for a link's, which its kind gives
     uint32_t id = 0;
     uint32_t file = 0; // the id of the file's first name, shared by all its names (hard links)

@@ -1,8 +1,10 @@
 // The simulated file system's Win32 entry points that take a path: attributes, deletion, folder
-// creation and removal, moves. Listing is in file_search.cpp, handles in file_handles.cpp.
+// creation and removal, moves, short paths. Listing is in file_search.cpp, handles in
+// file_handles.cpp.
 //
 // Leaves out: volumes as borders: a move or a second name crosses drives as within one (Windows
-// moves a folder and makes a hard link only within its volume).
+// moves a folder and makes a hard link only within its volume); GetShortPathNameW on network and
+// "\\?\" paths (they reach nothing).
 //
 // Where Wine and Windows answer differently, the platform a test chose (sim::SetPlatform, Wine
 // by default) decides. Each row: the rule; Wine's answer and the conformance case that pins it
@@ -191,7 +193,11 @@ BOOL DeleteFileAt(const std::u16string &text) {
         SetLastError(ERROR_SHARING_VIOLATION);
         return FALSE;
     }
-    if ((node->attributes & FILE_ATTRIBUTE_READONLY) != 0 || node->attributesUnreadable) {
+    // A running program's image cannot be deleted, read-only or not, under Wine
+    // (Removals.RunningImageIsNeitherDeletedNorWritten) as under Windows ("DeleteFile function",
+    // Remarks: it fails on a file open "as a memory-mapped file").
+    if ((node->attributes & FILE_ATTRIBUTE_READONLY) != 0 || node->attributesUnreadable ||
+        node->runningImage) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -283,6 +289,7 @@ BOOL HardLinkAt(const std::u16string &name, const std::u16string &existing) {
     added->content = node->content;
     added->linkTarget = node->linkTarget;
     added->reparseTag = node->reparseTag;
+    added->runningImage = node->runningImage;
     return TRUE;
 }
 
@@ -310,6 +317,53 @@ BOOL MoveAt(const std::u16string &from, const std::u16string &to) {
     }
     MoveNode(node, target.parent, target.path.parts.back());
     return TRUE;
+}
+
+// Each component of the path that has a short name and is not one itself becomes that short
+// name; every other character stays as written, "." and ".." too (Wine). Fails with the error
+// when an entry on the way is missing.
+DWORD ShortPathOf(const std::u16string &text, std::u16string *shortPath) {
+    Node *node = nullptr;
+    size_t at = 0;
+    if (text.size() >= 2 && text[1] == u':') {
+        node = DriveRoot(FoldWide(text.substr(0, 1))[0], false);
+        *shortPath = text.substr(0, 2);
+        at = 2;
+    } else if (text.compare(0, 2, u"\\\\") != 0 && text.compare(0, 2, u"//") != 0) {
+        node = LookupLiteral(currentDirectory);
+    }
+    if (node == nullptr) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    while (at < text.size()) {
+        if (text[at] == u'\\' || text[at] == u'/') {
+            *shortPath += text[at++];
+            continue;
+        }
+        size_t end = text.find_first_of(u"\\/", at);
+        std::u16string part = text.substr(at, end == std::u16string::npos ? end : end - at);
+        at = end == std::u16string::npos ? text.size() : end;
+        if (part == u"..") {
+            node = node->parent != nullptr ? node->parent : node;
+        } else if (part != u".") {
+            Node *folder = Through(node);
+            if (folder == nullptr || !folder->IsFolder()) {
+                return ERROR_FILE_NOT_FOUND;
+            }
+            if (folder->attributesUnreadable) {
+                return ERROR_ACCESS_DENIED;
+            }
+            node = Child(folder, part);
+            if (node == nullptr) {
+                return ERROR_FILE_NOT_FOUND;
+            }
+            if (!node->shortName.empty() && !IsLegalShortName(part)) {
+                part = node->shortName;
+            }
+        }
+        *shortPath += part;
+    }
+    return ERROR_SUCCESS;
 }
 
 } // namespace fs
@@ -404,4 +458,29 @@ BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
         return FALSE;
     }
     return MoveAt(FromAnsi(from), FromAnsi(to));
+}
+
+DWORD WINAPI GetShortPathNameW(LPCWSTR path, LPWSTR buffer, DWORD size) {
+    if (Failed("GetShortPathNameW", path, " " + std::to_string(size))) {
+        return 0;
+    }
+    if (path == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string shortPath;
+    if (DWORD error = ShortPathOf(FromWide(path), &shortPath)) {
+        SetLastError(error);
+        return 0;
+    }
+    // The length without the terminator when it fits; with it, and nothing written, when not.
+    DWORD length = static_cast<DWORD>(shortPath.size());
+    if (buffer == nullptr || size <= length) {
+        return length + 1;
+    }
+    for (DWORD i = 0; i < length; ++i) {
+        buffer[i] = static_cast<WCHAR>(shortPath[i]);
+    }
+    buffer[length] = 0;
+    return length;
 }

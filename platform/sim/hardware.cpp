@@ -107,6 +107,9 @@ void ResetHardware() {
                      AsEntryPoint(reinterpret_cast<void (*)()>(&GetDiskFreeSpaceExASim)));
     DefineLibrary("ntdll.dll", true);
     DefineEntryPoint("ntdll.dll", "NtDeleteKey", NtDeleteKeyEntry());
+    DefineLibrary("advapi32.dll", true);
+    DefineLibrary("user32.dll", true);
+    DefineAccountEntryPoints();
 
     physicalMemory = 536870912;
     plainMemoryScripted = false;

@@ -11,9 +11,17 @@ namespace sim {
 
 void ResetHeap();
 void ResetVersion();
-// The version the simulation reports is of the NT family (not 95, 98 or ME).
+// The version the simulation reports is of the NT family (not 95, 98 or ME), and from the
+// given major version on (5: 2000, 6: Vista).
 bool IsNtVersion();
+bool IsNtVersionFrom(DWORD major);
 void ResetRegistry();
+// HKEY_CURRENT_USER becomes the account's hive, loaded below HKEY_USERS (empty the first time).
+void UseUserHive(const std::string &account);
+// The program's account, its processes and the desktop's shell (accounts.cpp); the program's
+// environment (environment.cpp).
+void ResetAccounts();
+void ResetEnvironment();
 void ResetFiles(); // the file system and the other processes
 void ResetClock();
 void ResetWindows();
@@ -22,6 +30,12 @@ void ResetHardware();
 void ResetLibraries();
 // ntdll's NtDeleteKey, which ResetHardware puts in the NT family's ntdll.dll.
 FARPROC NtDeleteKeyEntry();
+// An entry point that GetProcAddress finds only while the system is one that has it.
+void DefineEntryPointWhere(const std::string &file, const std::string &name, FARPROC function,
+                           bool (*present)());
+// The entry points of advapi32, user32 and kernel32 that the programs look up at run time
+// because older systems lack them (accounts.cpp).
+void DefineAccountEntryPoints();
 void ResetMachine();
 void ResetLastError();
 

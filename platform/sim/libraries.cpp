@@ -23,6 +23,8 @@ struct Library {
     int frees = 0;
     HMODULE handle = nullptr;
     std::map<std::string, FARPROC> entryPoints; // by name, exactly as spelled
+    // Those that only some systems have: whether the system now simulated is one.
+    std::map<std::string, bool (*)()> presentWhere;
 };
 
 std::vector<std::unique_ptr<Library>> libraries;
@@ -112,6 +114,16 @@ void DefineEntryPoint(const std::string &file, const std::string &name, FARPROC 
     Library *library = Named(file);
     if (library != nullptr) {
         library->entryPoints[name] = function;
+        library->presentWhere.erase(name);
+    }
+}
+
+void DefineEntryPointWhere(const std::string &file, const std::string &name, FARPROC function,
+                           bool (*present)()) {
+    Library *library = Named(file);
+    if (library != nullptr) {
+        library->entryPoints[name] = function;
+        library->presentWhere[name] = present;
     }
 }
 
@@ -192,7 +204,9 @@ FARPROC WINAPI GetProcAddress(HMODULE handle, LPCSTR name) {
         return nullptr;
     }
     auto found = library->entryPoints.find(name);
-    if (found == library->entryPoints.end()) {
+    auto where = library->presentWhere.find(name);
+    bool absentHere = where != library->presentWhere.end() && !where->second();
+    if (found == library->entryPoints.end() || absentHere) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }

@@ -41,6 +41,30 @@ LONG Enter(const char *name, const std::string &args, HKEY hive, const std::stri
     return static_cast<LONG>(EnterCall({name, args, KeyName(hive, path), second, numbers}));
 }
 
+bool IsText(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// The size protocol of both value reads: without a buffer the size alone, into one too small
+// ERROR_MORE_DATA and the size, else the data.
+LONG AnswerData(const std::string &data, LPBYTE buffer, LPDWORD size) {
+    DWORD needed = static_cast<DWORD>(data.size());
+    if (size == nullptr) {
+        return ERROR_SUCCESS;
+    }
+    if (buffer == nullptr) {
+        *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(buffer, data.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
 // What RegCreateKeyExA and RegCreateKeyExW do once the call is logged and not failed: the key
 // below the very key the handle opened, made when missing (as a link when asked).
 LONG CreateBelow(HKEY key, HKEY hive, const std::string &path, const std::string &sub,
@@ -48,6 +72,10 @@ LONG CreateBelow(HKEY key, HKEY hive, const std::string &path, const std::string
     Key *start = NodeOf(key);
     if (start == nullptr) {
         return ERROR_KEY_DELETED;
+    }
+    std::vector<std::string> parts = SplitPath(sub);
+    if (start == users.get() && (parts.empty() || UserHive(parts[0], false) == nullptr)) {
+        return ERROR_ACCESS_DENIED; // a hive is loaded, never made by a program
     }
     bool existed = FindFrom(hive, start, sub, false) != nullptr;
     Key *made = FindFrom(hive, start, sub, true);
@@ -124,7 +152,8 @@ std::string Narrowed(LPCWSTR text) {
 }
 
 // A link's target as the native registry names it: \Registry\Machine\... or
-// \Registry\User\<user>\...; false for anything else.
+// \Registry\User\<account>\...; false for anything else. The program's own hive is reached as
+// HKEY_CURRENT_USER, any other account's below HKEY_USERS (where an unloaded one leads nowhere).
 bool ParseLinkTarget(const std::string &target, HKEY *hive, std::string *path) {
     const std::string machine = "\\registry\\machine\\", user = "\\registry\\user\\";
     std::string folded = FoldName(target);
@@ -135,8 +164,15 @@ bool ParseLinkTarget(const std::string &target, HKEY *hive, std::string *path) {
     }
     if (folded.compare(0, user.size(), FoldName(user)) == 0) {
         size_t afterUser = target.find('\\', user.size());
-        *hive = HKEY_CURRENT_USER;
-        *path = afterUser == std::string::npos ? "" : target.substr(afterUser + 1);
+        std::string account = target.substr(user.size(), afterUser - user.size());
+        std::string rest = afterUser == std::string::npos ? "" : target.substr(afterUser + 1);
+        if (SameName(account, currentUser->name)) {
+            *hive = HKEY_CURRENT_USER;
+            *path = rest;
+        } else {
+            *hive = HKEY_USERS;
+            *path = JoinPath(account, rest);
+        }
         return true;
     }
     return false;
@@ -187,15 +223,16 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const
             target += bytes[i];
         }
         ParseLinkTarget(target, &node->targetHive, &node->targetPath);
-    } else if (type == REG_SZ || type == REG_EXPAND_SZ) {
-        // Text is kept as the ANSI calls read it.
+    } else if (IsText(type)) {
+        // Text is kept in UTF-16, as given.
         std::u16string wide;
         for (size_t i = 0; i + sizeof(WCHAR) <= bytes.size(); i += sizeof(WCHAR)) {
             WCHAR unit;
             std::memcpy(&unit, bytes.data() + i, sizeof unit);
             wide += static_cast<char16_t>(unit);
         }
-        bytes = NarrowAnsi(wide);
+        StoreWideValue(node, name, type, wide);
+        return ERROR_SUCCESS;
     }
     StoreValue(node, name, type, bytes);
     return ERROR_SUCCESS;
@@ -247,26 +284,57 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
     }
     // Text read through the ANSI call always comes with its terminator, even when it was
     // stored without one.
+    // A text stored in UTF-16 comes rendered through the code page, and sized as rendered.
     std::string data = value->data;
     bool text = value->type == REG_SZ || value->type == REG_EXPAND_SZ;
     if (text && (data.empty() || data.back() != '\0')) {
         data += '\0';
     }
-    DWORD needed = static_cast<DWORD>(data.size());
-    if (size == nullptr) {
-        return ERROR_SUCCESS;
+    return AnswerData(data, buffer, size);
+}
+
+LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
+                             LPBYTE buffer, LPDWORD size) {
+    HKEY hive;
+    std::string path;
+    bool valid = Resolve(key, &hive, &path);
+    std::string name = Narrowed(valueName);
+    LONG failure =
+        Enter("RegQueryValueExW",
+              Quote(name.c_str()) + " " + (size == nullptr ? "(null)" : std::to_string(*size)),
+              hive, path, name);
+    if (!valid) {
+        return ERROR_INVALID_HANDLE;
     }
-    if (buffer == nullptr) {
-        *size = needed;
-        return ERROR_SUCCESS;
+    if (reserved != nullptr || (buffer != nullptr && size == nullptr)) {
+        return ERROR_INVALID_PARAMETER;
     }
-    if (*size < needed) {
-        *size = needed;
-        return ERROR_MORE_DATA;
+    if (failure != ERROR_SUCCESS) {
+        return failure;
     }
-    std::memcpy(buffer, data.data(), needed);
-    *size = needed;
-    return ERROR_SUCCESS;
+    Key *node = NodeOf(key);
+    if (node == nullptr) {
+        return ERROR_KEY_DELETED;
+    }
+    Value *value = FindValue(node, name);
+    if (value == nullptr) {
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (type != nullptr) {
+        *type = value->type;
+    }
+    if (!IsText(value->type)) {
+        return AnswerData(value->data, buffer, size);
+    }
+    // The units as stored (an ANSI text widened through the code page), terminator or not, in
+    // the caller's wide characters.
+    std::u16string units = value->isWide ? value->wide : WidenAnsi(value->data);
+    std::string data;
+    for (char16_t unit : units) {
+        WCHAR wide = static_cast<WCHAR>(unit);
+        data.append(reinterpret_cast<const char *>(&wide), sizeof wide);
+    }
+    return AnswerData(data, buffer, size);
 }
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE *data,

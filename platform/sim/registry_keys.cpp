@@ -3,8 +3,9 @@
 //
 // Leaves out: security (no key refuses anyone, and a handle's access is looked at only by
 // NtDeleteKey, for DELETE); the 32-bit and 64-bit views (KEY_WOW64_32KEY and KEY_WOW64_64KEY
-// change nothing, and nothing is redirected); hives other than HKLM, HKCU and HKEY_USERS, which
-// holds the one user; limits on names, depth and value sizes. A path through more than eight
+// change nothing, and nothing is redirected); hives other than HKLM, HKCU and HKEY_USERS (whose
+// hives are loaded by the test side, never by the program); limits on names, depth and value
+// sizes. A path through more than eight
 // links reaches nothing, and keys made below a link are made in the link key itself, not in its
 // target.
 #include "platform/sim/registry_keys.h"
@@ -15,8 +16,8 @@ namespace sim {
 namespace reg {
 
 std::shared_ptr<Key> localMachine = std::make_shared<Key>();
-std::shared_ptr<Key> currentUser = std::make_shared<Key>();
 std::shared_ptr<Key> users = std::make_shared<Key>();
+std::shared_ptr<Key> currentUser = std::make_shared<Key>();
 bool creationOrder = false;
 std::map<uintptr_t, Handle> handles;
 uintptr_t nextHandle = 0x1000;
@@ -80,14 +81,6 @@ Key *LocateFrom(HKEY hive, Key *start, const std::string &startPath, const std::
         return nullptr;
     }
     std::vector<std::string> parts = SplitPath(path);
-    if (start == nullptr && hive == HKEY_USERS && !parts.empty() && SameName(parts[0], kUserSid)) {
-        std::string rest;
-        for (size_t j = 1; j < parts.size(); ++j) {
-            rest += (j == 1 ? "" : "\\") + parts[j];
-        }
-        return LocateFrom(HKEY_CURRENT_USER, nullptr, "", rest, followLast, realHive, realPath,
-                          depthLeft);
-    }
     std::string walked = start != nullptr ? startPath : std::string();
     for (size_t i = 0; i < parts.size(); ++i) {
         Key *next = Child(key, parts[i]);
@@ -176,11 +169,28 @@ Value *FindValue(Key *key, const std::string &name) {
 void StoreValue(Key *node, const std::string &value, DWORD type, const std::string &data) {
     Value *existing = FindValue(node, value);
     if (existing != nullptr) {
-        existing->type = type;
-        existing->data = data;
+        *existing = {existing->name, type, data};
     } else {
         node->values.push_back({value, type, data});
     }
+}
+
+void StoreWideValue(Key *node, const std::string &value, DWORD type, const std::u16string &units) {
+    StoreValue(node, value, type, NarrowAnsi(units));
+    Value *stored = FindValue(node, value);
+    stored->isWide = true;
+    stored->wide = units;
+}
+
+Key *UserHive(const std::string &account, bool create) {
+    Key *hive = Child(users.get(), account);
+    if (hive == nullptr && create) {
+        users->subkeys.push_back(std::make_shared<Key>());
+        hive = users->subkeys.back().get();
+        hive->name = account;
+        hive->parent = users.get();
+    }
+    return hive;
 }
 
 bool Resolve(HKEY key, HKEY *hive, std::string *path, REGSAM *access) {

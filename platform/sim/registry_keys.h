@@ -10,10 +10,15 @@
 namespace sim {
 namespace reg {
 
+// A value's data as the ANSI calls read it. A text stored in UTF-16 (RegSetValueExW,
+// sim::SetRegStringW) keeps its units exactly in `wide` and its ANSI rendering in `data`; any
+// other value's text is widened through the code page when a wide call reads it.
 struct Value {
     std::string name;
     DWORD type;
     std::string data;
+    bool isWide = false;
+    std::u16string wide = {};
 };
 
 // A key is its node: a handle keeps the very key it opened, whatever later takes its name.
@@ -39,10 +44,10 @@ struct Handle {
 
 // ---- State ----
 extern std::shared_ptr<Key> localMachine;
-extern std::shared_ptr<Key> currentUser;
-// HKEY_USERS holds the current user's hive under the user's identifier, and nothing else here.
+// HKEY_USERS holds every loaded hive under its account's identifier (".DEFAULT" among them);
+// HKEY_CURRENT_USER is the program's account's hive, one of them.
 extern std::shared_ptr<Key> users;
-const char kUserSid[] = "S-1-5-21-0-0-0-1000";
+extern std::shared_ptr<Key> currentUser;
 extern bool creationOrder;
 extern std::map<uintptr_t, Handle> handles;
 extern uintptr_t nextHandle;
@@ -69,6 +74,10 @@ void Unlink(Key *key);
 std::vector<Key *> Ordered(Key *key);
 Value *FindValue(Key *key, const std::string &name);
 void StoreValue(Key *node, const std::string &value, DWORD type, const std::string &data);
+// A text value in UTF-16, as given (its terminator among the units when it has one).
+void StoreWideValue(Key *node, const std::string &value, DWORD type, const std::u16string &units);
+// The hive of an account below HKEY_USERS; made (empty) when missing and asked to.
+Key *UserHive(const std::string &account, bool create);
 
 // ---- Handles ----
 // The hive and full path behind a handle or a predefined key, and the access it was opened

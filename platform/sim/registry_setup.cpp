@@ -16,22 +16,49 @@ void Collect(Key *key, const std::string &prefix, std::vector<std::string> *out)
     }
 }
 
+// Where a test plants below a hive: below HKEY_USERS only in a loaded hive.
+Key *ToPlant(HKEY hive, const std::string &key) {
+    std::vector<std::string> parts = SplitPath(key);
+    if (hive == HKEY_USERS && (parts.empty() || UserHive(parts[0], false) == nullptr)) {
+        Fault("a test planted below HKEY_USERS\\" + key +
+              " outside a loaded hive (sim::LoadUserHive loads one)");
+        return nullptr;
+    }
+    return Find(hive, key, true);
+}
+
 } // namespace
+
+const char kProfileListKey[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
 
 void ResetRegistry() {
     localMachine = std::make_shared<Key>();
-    currentUser = std::make_shared<Key>();
     users = std::make_shared<Key>();
-    users->subkeys.push_back(std::make_shared<Key>());
-    users->subkeys.back()->name = kUserSid;
-    users->subkeys.back()->parent = users.get();
+    UserHive(".DEFAULT", true);
+    UseUserHive(kUserAccount);
     handles.clear();
     nextHandle = 0x1000;
     creationOrder = false;
+    // The program's account has its profile, as Wine writes it: a REG_SZ path.
+    SetRegString(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + "\\" + kUserAccount,
+                 "ProfileImagePath", "C:\\users\\user");
+}
+
+void UseUserHive(const std::string &account) {
+    Key *hive = UserHive(account, true);
+    for (auto &loaded : users->subkeys) {
+        if (loaded.get() == hive) {
+            currentUser = loaded;
+        }
+    }
+}
+
+void LoadUserHive(const std::string &account) {
+    UserHive(account, true);
 }
 
 void CreateRegKey(HKEY hive, const std::string &key) {
-    Find(hive, key, true);
+    ToPlant(hive, key);
 }
 
 void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::string &targetKey) {
@@ -45,10 +72,11 @@ void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::
     link->targetHive = targetHive;
     link->targetPath = targetKey;
     // The value names the target as the native registry does, in UTF-16.
-    std::string target =
-        std::string(targetHive == HKEY_LOCAL_MACHINE ? "\\Registry\\Machine\\"
-                                                     : "\\Registry\\User\\S-1-5-21\\") +
-        targetKey;
+    std::string target = targetHive == HKEY_LOCAL_MACHINE ? "\\Registry\\Machine\\"
+                         : targetHive == HKEY_USERS
+                             ? "\\Registry\\User\\"
+                             : "\\Registry\\User\\" + currentUser->name + "\\";
+    target += targetKey;
     std::string data;
     for (char c : target) {
         data += c;
@@ -60,7 +88,18 @@ void MakeRegLink(HKEY hive, const std::string &key, HKEY targetHive, const std::
 
 void SetRegValue(HKEY hive, const std::string &key, const std::string &value, DWORD type,
                  const std::string &data) {
-    StoreValue(Find(hive, key, true), value, type, data);
+    Key *node = ToPlant(hive, key);
+    if (node != nullptr) {
+        StoreValue(node, value, type, data);
+    }
+}
+
+void SetRegStringW(HKEY hive, const std::string &key, const std::string &value,
+                   const std::u16string &text, DWORD type) {
+    Key *node = ToPlant(hive, key);
+    if (node != nullptr) {
+        StoreWideValue(node, value, type, text + u'\0');
+    }
 }
 
 void SetRegString(HKEY hive, const std::string &key, const std::string &value,

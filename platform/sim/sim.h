@@ -84,8 +84,9 @@ std::string RegValueData(HKEY hive, const std::string &key, const std::string &v
 std::vector<std::string> RegSubkeys(HKEY hive, const std::string &key);
 // Every key below the hive, as full paths, in enumeration order.
 std::vector<std::string> RegTree(HKEY hive);
-// A key as the call log and FailCall name it: "HKLM\\" or "HKCU\\" and its path. A value's name
-// (RegQueryValueExA) or an index (RegEnumKeyExA) is the call's second field.
+// A key as the call log and FailCall name it: "HKLM\\", "HKCU\\" or "HKU\\" and its path. A
+// value's name (RegQueryValueExA, RegQueryValueExW) or an index (RegEnumKeyExA) is the call's
+// second field.
 std::string KeyName(HKEY hive, const std::string &key);
 // Subkeys enumerate sorted without case, as Windows keeps them; tests that need another
 // order can ask for creation order.
@@ -106,18 +107,27 @@ void SetRegStringW(HKEY hive, const std::string &key, const std::string &value,
 // ---- Accounts ----
 // Accounts are named by their identifiers as text ("S-1-5-21-..."). At Reset the program runs as
 // kUserAccount (Wine's "S-1-5-21-0-0-0-1000"): HKEY_CURRENT_USER is that account's hive, which
-// HKEY_USERS also holds under its name, and the desktop's shell runs as the same account.
+// HKEY_USERS also holds under its name (beside ".DEFAULT"), and the desktop's shell runs as the
+// same account. The account's profile folder is in ProfileList as Wine writes it: the value
+// ProfileImagePath of kProfileListKey\<account>, REG_SZ "C:\\users\\user"; other accounts' are
+// what a test plants there (Windows writes REG_EXPAND_SZ).
 extern const char kUserAccount[];
+extern const char kProfileListKey[]; // below HKEY_LOCAL_MACHINE
 // The account the program's own token names from now on. Its hive (made empty the first time)
-// becomes HKEY_CURRENT_USER, and HKEY_USERS holds it under its name.
+// becomes HKEY_CURRENT_USER, and HKEY_USERS holds it under its name; the hive it had before stays
+// loaded there.
 void RunProgramAs(const std::string &account);
 // Another account's hive, loaded under HKEY_USERS\<account> (empty the first time); the
-// registry set-up above reaches it as hive HKEY_USERS, key "<account>\...".
+// registry set-up above reaches it as hive HKEY_USERS, key "<account>\..." (planting below
+// HKEY_USERS outside a loaded hive is a fault). An account not loaded is not there:
+// RegOpenKeyExA(HKEY_USERS, "<account>") fails with ERROR_FILE_NOT_FOUND.
 void LoadUserHive(const std::string &account);
 // The desktop's shell (GetShellWindow's window, of a process other than the program's) and how
 // far the program may look into it: none at all (GetShellWindow gives null), its process
 // refused to OpenProcess (ERROR_ACCESS_DENIED), its token refused to OpenProcessToken
-// (ERROR_ACCESS_DENIED), or open, its token naming the account.
+// (ERROR_ACCESS_DENIED), or open, its token naming the account. (Wine's own desktop sets no
+// shell window at all: GetShellWindow gives null there unless a program makes one.) Before Vista
+// OpenProcess refuses PROCESS_QUERY_LIMITED_INFORMATION, which those systems do not know.
 enum class ShellAccess { kNoShell, kProcessRefused, kTokenRefused, kOpen };
 void SetShell(const std::string &account, ShellAccess access = ShellAccess::kOpen);
 // The program's environment, which ExpandEnvironmentStringsW expands (names without case). At
@@ -175,11 +185,13 @@ void MakeAttributesUnreadable(const std::u16string &path);
 // pending deletion), or, with POSIX-style deletion, it goes at once.
 void ReportRemovalWithoutRemoving(const std::string &path);
 void ReportRemovalWithoutRemoving(const std::u16string &path);
-// The file is the image of a running program: deleting it fails with ERROR_ACCESS_DENIED
-// whatever its attributes (Windows; Wine's answer is pinned by a conformance case), opening it
-// with write access fails with ERROR_SHARING_VIOLATION, and its attributes can still be set.
+// The file (with every name it has) is the image of a running program: deleting it fails with
+// ERROR_ACCESS_DENIED whatever its attributes, under Wine as under Windows; opening it with write
+// access fails with ERROR_SHARING_VIOLATION; it can still be read, opened for deletion, renamed
+// and have its attributes set. EndRunningImage: the program has ended.
 void MakeRunningImage(const std::string &path);
 void MakeRunningImage(const std::u16string &path);
+void EndRunningImage(const std::u16string &path);
 bool Exists(const std::string &path);
 bool Exists(const std::u16string &path);
 DWORD Attributes(const std::string &path); // INVALID_FILE_ATTRIBUTES when missing
@@ -224,7 +236,7 @@ void SetCurrentDirectory(const std::string &path);
 // Entries list sorted without case, as on NTFS; tests can ask for creation order instead.
 void ListFilesInCreationOrder(bool on);
 int OpenFindHandles();
-int OpenFileHandles(); // named mutexes among them
+int OpenFileHandles(); // named mutexes, processes and tokens among them
 // Another process holds a named object: a mutex (CreateMutexA then opens it, answering
 // ERROR_ALREADY_EXISTS), or another kind of object (CreateMutexA fails, ERROR_INVALID_HANDLE).
 void HoldNameElsewhere(const std::string &name, bool asMutex);

@@ -43,6 +43,10 @@ bool IsNtVersion() {
     return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
+bool IsNtVersionFrom(DWORD major) {
+    return IsNtVersion() && version.dwMajorVersion >= major;
+}
+
 } // namespace sim
 
 using namespace sim;

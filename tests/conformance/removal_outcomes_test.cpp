@@ -1,5 +1,6 @@
 // When a removal that reports success has really removed the entry, and what entries whose Unix
 // modes or flags refuse changes look like: what "really gone" can be checked by.
+#include "desktop_side.h"
 #include "unix_side.h"
 
 #include <cstdio>
@@ -168,6 +169,49 @@ TEST_F(Removals, ModeWithoutWriteBitIsReadOnly) {
     EXPECT_TRUE(SetFileAttributesA(Path("locked").c_str(), FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(GetFileAttributesA(Path("locked").c_str()),
               static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+// The image of a running program (here a copy of this program mapped as an image) is not
+// deleted, read-only or not, and not opened for writing; it is read, opened for deletion and
+// given attributes like any file, and deleted once the program has ended. As Windows answers.
+TEST_F(Removals, RunningImageIsNeitherDeletedNorWritten) {
+    const std::string image = Path("running.exe");
+    StartRunningImage(image);
+    for (DWORD access : {static_cast<DWORD>(GENERIC_WRITE), static_cast<DWORD>(0x0002)}) {
+        SCOPED_TRACE(access); // GENERIC_WRITE, FILE_WRITE_DATA
+        ArmLastError();
+        EXPECT_EQ(CreateFileA(image.c_str(), access,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_LAST_ERROR(ERROR_SHARING_VIOLATION);
+    }
+    for (DWORD access : {static_cast<DWORD>(GENERIC_READ), static_cast<DWORD>(DELETE)}) {
+        SCOPED_TRACE(access);
+        HANDLE opened = CreateFileA(image.c_str(), access, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(opened, INVALID_HANDLE_VALUE) << GetLastError();
+        if (opened != INVALID_HANDLE_VALUE) {
+            CloseHandle(opened);
+        }
+    }
+    for (DWORD attributes :
+         {static_cast<DWORD>(FILE_ATTRIBUTE_READONLY), static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL)}) {
+        SCOPED_TRACE(attributes);
+        EXPECT_TRUE(SetFileAttributesA(image.c_str(), attributes));
+        ArmLastError();
+        EXPECT_FALSE(DeleteFileA(image.c_str()));
+        EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
+        ArmLastError();
+        EXPECT_FALSE(DeleteFileW(std::wstring(image.begin(), image.end()).c_str()));
+        EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
+    }
+    DWORD error = 0;
+    EXPECT_TRUE(Exists(image, &error));
+    EndRunningImage(image);
+    EXPECT_TRUE(DeleteFileA(image.c_str())) << GetLastError();
+    EXPECT_FALSE(Exists(image, &error));
+    EXPECT_ERROR(error, ERROR_FILE_NOT_FOUND);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Natively, the cases run against a fresh simulated machine.
+// Natively, the cases run against a fresh simulated machine, whose desktop is Wine's: without a
+// shell window.
 #include "platform/sim/sim.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,10 @@ namespace {
 
 class FreshMachine : public ::testing::Environment {
   public:
-    void SetUp() override { sim::Reset(); }
+    void SetUp() override {
+        sim::Reset();
+        sim::SetShell("", sim::ShellAccess::kNoShell);
+    }
 };
 
 const auto *registered = ::testing::AddGlobalTestEnvironment(new FreshMachine);

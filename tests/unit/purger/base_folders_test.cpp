@@ -49,7 +49,7 @@ TEST_F(BaseFolderTest, ValueBecomesAFolderPathOrAnEmptyText) {
         sim::SetRegValue(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", c.type, c.data);
         char buffer[MAX_PATH];
         std::memset(buffer, 'x', sizeof buffer);
-        int length = GetBaseFolder(kProgramFilesBase, buffer);
+        int length = LookUpBase(kProgramFilesBase, buffer);
         EXPECT_EQ(std::string(buffer), c.text);
         EXPECT_EQ(length, static_cast<int>(c.text.size()));
     }
@@ -59,46 +59,77 @@ TEST_F(BaseFolderTest, MissingKeyOrValueGivesAnEmptyText) {
     sim::Reset();
     sim::CreateRegKey(HKEY_CURRENT_USER, kShellFoldersKey);
     char buffer[MAX_PATH] = "x";
-    EXPECT_EQ(GetBaseFolder(kProgramFilesBase, buffer), 0);
+    EXPECT_EQ(LookUpBase(kProgramFilesBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
     buffer[0] = 'x';
-    EXPECT_EQ(GetBaseFolder(kProgramsBase, buffer), 0);
+    EXPECT_EQ(LookUpBase(kProgramsBase, buffer), 0);
     EXPECT_STREQ(buffer, "");
 }
 
 TEST_F(BaseFolderTest, FailedReadGivesAnEmptyText) {
-    sim::FailCall("RegQueryValueExA", sim::KeyName(HKEY_CURRENT_USER, kShellFoldersKey),
-                  ERROR_ACCESS_DENIED, "Desktop");
-    char buffer[MAX_PATH] = "x";
-    EXPECT_EQ(GetBaseFolder(kDesktopBase, buffer), 0);
-    EXPECT_STREQ(buffer, "");
+    // The NT family reads the value as Unicode, the 95 family as ANSI.
+    for (const char *call : {"RegQueryValueExW", "RegQueryValueExA"}) {
+        SCOPED_TRACE(call);
+        FreshMachine();
+        if (std::strcmp(call, "RegQueryValueExA") == 0) {
+            UseWindows95Family();
+        }
+        sim::FailCall(call, sim::KeyName(HKEY_CURRENT_USER, kShellFoldersKey), ERROR_ACCESS_DENIED,
+                      "Desktop");
+        char buffer[MAX_PATH] = "x";
+        EXPECT_EQ(LookUpBase(kDesktopBase, buffer), 0);
+        EXPECT_STREQ(buffer, "");
+    }
 }
 
 TEST_F(BaseFolderTest, EachLooksUpItsOwnValueWithQueryAccessAndCloses) {
     SetProgramFilesValue("C:\\PF");
-    SetProgramsValue("C:\\Menu\\Programmes");
-    SetDesktopValue("C:\\Bureau");
+    SetProgramsValue(kProfile + "Menu\\Programmes");
+    SetDesktopValue(kProfile + "Bureau");
     const std::string shellFolders = std::string("HKCU\\") + kShellFoldersKey + " 0x1";
+    const std::string profileList =
+        std::string("HKLM\\") + kProfileListKey + sim::kUserAccount + " 0x1";
+    const std::string room = " " + kWideValueRoom;
     struct {
         BaseFolder base;
-        const char *text;
-        std::string open, query;
+        std::string text;
+        std::vector<std::string> calls; // the NT family's; the 95 family's without the profile
     } cases[] = {
-        {kProgramFilesBase, "C:\\PF\\", std::string("HKLM\\") + kCurrentVersionKey + " 0x1",
-         "\"ProgramFilesDir\" 260"},
-        {kProgramsBase, "C:\\Menu\\Programmes\\", shellFolders, "\"Programs\" 260"},
-        {kDesktopBase, "C:\\Bureau\\", shellFolders, "\"Desktop\" 260"},
+        {kProgramFilesBase,
+         "C:\\PF\\",
+         {"RegOpenKeyExA HKLM\\" + std::string(kCurrentVersionKey) + " 0x1",
+          "RegQueryValueExW \"ProgramFilesDir\"" + room, "RegCloseKey"}},
+        // A user's folder, then that user's profile folder.
+        {kProgramsBase,
+         kProfile + "Menu\\Programmes\\",
+         {"RegOpenKeyExA " + shellFolders, "RegQueryValueExW \"Programs\"" + room, "RegCloseKey",
+          "RegOpenKeyExA " + profileList, "RegQueryValueExW \"ProfileImagePath\"" + room,
+          "RegCloseKey"}},
+        {kDesktopBase,
+         kProfile + "Bureau\\",
+         {"RegOpenKeyExA " + shellFolders, "RegQueryValueExW \"Desktop\"" + room, "RegCloseKey",
+          "RegOpenKeyExA " + profileList, "RegQueryValueExW \"ProfileImagePath\"" + room,
+          "RegCloseKey"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         sim::ClearCalls();
         char buffer[MAX_PATH];
-        EXPECT_EQ(GetBaseFolder(c.base, buffer), static_cast<int>(std::strlen(c.text)));
-        EXPECT_STREQ(buffer, c.text);
-        EXPECT_EQ(sim::CallSequence({"RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey"}),
-                  (std::vector<std::string>{"RegOpenKeyExA " + c.open,
-                                            "RegQueryValueExA " + c.query, "RegCloseKey"}));
+        EXPECT_EQ(LookUpBase(c.base, buffer), static_cast<int>(c.text.size()));
+        EXPECT_EQ(std::string(buffer), c.text);
+        std::vector<std::string> calls = sim::CallSequence(
+            {"RegOpenKeyExA", "RegQueryValueExA", "RegQueryValueExW", "RegCloseKey"});
+        // The desk's own look-ups come first: none here, the desk's user being the program's.
+        EXPECT_EQ(calls, c.calls);
     }
+    UseWindows95Family();
+    sim::ClearCalls();
+    char buffer[MAX_PATH];
+    EXPECT_EQ(LookUpBase(kProgramsBase, buffer), static_cast<int>(kProfile.size() + 16));
+    EXPECT_EQ(
+        sim::CallSequence({"RegOpenKeyExA", "RegQueryValueExA", "RegQueryValueExW", "RegCloseKey"}),
+        (std::vector<std::string>{"RegOpenKeyExA " + shellFolders,
+                                  "RegQueryValueExA \"Programs\" 260", "RegCloseKey"}));
 }
 
 } // namespace

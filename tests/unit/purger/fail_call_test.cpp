@@ -80,6 +80,11 @@ const FailableCase kFailable[] = {
      [] { return LastErrorIf(GetFileAttributesA("C:\\T\\file.txt") == INVALID_FILE_ATTRIBUTES); }},
     {"GetFileAttributesW", "C:\\T\\file.txt", kScripted,
      [] { return LastErrorIf(GetFileAttributesW(L"C:\\T\\file.txt") == INVALID_FILE_ATTRIBUTES); }},
+    {"GetShortPathNameW", "C:\\T\\file.txt", kScripted,
+     [] {
+         WCHAR shortPath[MAX_PATH];
+         return LastErrorIf(GetShortPathNameW(L"C:\\T\\file.txt", shortPath, MAX_PATH) == 0);
+     }},
     {"MoveFileA", "C:\\T\\file.txt", kScripted,
      [] { return LastErrorIf(!MoveFileA("C:\\T\\file.txt", "C:\\T\\moved.txt")); }},
     {"NtDeleteKey", sim::KeyName(HKEY_LOCAL_MACHINE, kSub), static_cast<DWORD>(kStatusScripted),
@@ -125,6 +130,15 @@ const FailableCase kFailable[] = {
              char data[16];
              DWORD size = sizeof data;
              return RegQueryValueExA(key, "v", nullptr, nullptr, reinterpret_cast<BYTE *>(data),
+                                     &size);
+         });
+     }},
+    {"RegQueryValueExW", sim::KeyName(HKEY_LOCAL_MACHINE, kFixture), kScripted,
+     [] {
+         return OnFixture(kFixture, [](HKEY key) {
+             WCHAR data[16];
+             DWORD size = sizeof data;
+             return RegQueryValueExW(key, L"v", nullptr, nullptr, reinterpret_cast<BYTE *>(data),
                                      &size);
          });
      }},

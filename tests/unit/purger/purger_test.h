@@ -2,8 +2,11 @@
 // and the pieces a title installs.
 #pragma once
 
+#include "purger/base_folders.h"
 #include "purger/catalogue.h"
+#include "purger/desk.h"
 #include "purger/engine.h"
+#include "purger/removal.h"
 
 #include "sim_test.h"
 
@@ -15,10 +18,18 @@ const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion"
 const char kShellFoldersKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
 
-// The base folders as the registry gives them (no trailing backslash) and as paths.
+// The room a wide read offers, as the call log shows it: MAX_PATH of the build's wide characters.
+const std::string kWideValueRoom = std::to_string(MAX_PATH * sizeof(WCHAR));
+
+const char kProfileListKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+
+// The base folders as the registry gives them (no trailing backslash) and as paths; the user's
+// lie in the user's profile folder, as the NT family has them.
 const char kProgramFilesValue[] = "C:\\Program Files";
-const char kProgramsValue[] = "C:\\Windows\\Start Menu\\Programs";
-const char kDesktopValue[] = "C:\\Windows\\Desktop";
+const char kProfileValue[] = "C:\\Users\\Lea";
+const char kProgramsValue[] = "C:\\Users\\Lea\\Menu D\xE9marrer\\Programmes";
+const char kDesktopValue[] = "C:\\Users\\Lea\\Bureau";
+const std::string kProfile = std::string(kProfileValue) + "\\";
 const std::string kProgramFiles = std::string(kProgramFilesValue) + "\\";
 const std::string kPrograms = std::string(kProgramsValue) + "\\";
 const std::string kDesktop = std::string(kDesktopValue) + "\\";
@@ -44,12 +55,37 @@ inline sim::Platform ChosenPlatform() {
                                                                  : sim::Platform::kWine;
 }
 
+// A removal as the engine starts one, for the desktop's user, counting from 0.
+struct TestRemoval {
+    Desk desk;
+    Removal removal;
+    TestRemoval() : removal{0, nullptr, nullptr, &desk} { FindDesk(desk); }
+    ~TestRemoval() { LeaveDesk(desk); }
+    TestRemoval(const TestRemoval &) = delete;
+    TestRemoval &operator=(const TestRemoval &) = delete;
+};
+
+// The base as a step of a removal would find it now, in a MAX_PATH buffer ("" when there is
+// none); its length.
+inline int LookUpBase(BaseFolder base, char *buffer) {
+    TestRemoval made;
+    Base found;
+    int length = GetBaseFolder(made.desk, base, found);
+    int i = 0;
+    for (; length != 0 && found.path[i] != '\0'; ++i) {
+        buffer[i] = found.path[i];
+    }
+    buffer[i] = '\0';
+    return length;
+}
+
 class PurgerTest : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
         sim::SetPlatform(ChosenPlatform());
         LoadCatalogue();
+        SetProfileValue(sim::kUserAccount, u"%SystemDrive%\\Users\\Lea");
         SetProgramFilesValue(kProgramFilesValue);
         SetProgramsValue(kProgramsValue);
         SetDesktopValue(kDesktopValue);
@@ -72,6 +108,11 @@ class PurgerTest : public SimTest {
         sim::MakeDir(kOutside + "Vide");
     }
 
+    // The account's profile folder, as the list that only administrators write gives it.
+    static void SetProfileValue(const std::string &account, const std::u16string &text) {
+        sim::SetRegStringW(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + account,
+                           "ProfileImagePath", text, REG_EXPAND_SZ);
+    }
     static void SetProgramFilesValue(const std::string &text) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", text);
     }

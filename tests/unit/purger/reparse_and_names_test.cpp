@@ -112,7 +112,9 @@ TEST_F(ReparseAndNamesTest, AFileWithANameOutsideNeverHasItsAttributesChanged) {
             EXPECT_EQ(sim::CountCalls("SetFileAttributesA"), 0);
         } else {
             EXPECT_EQ(sim::Attributes(c.title), before);
-            EXPECT_EQ(stayed.reason, kRemovalRefused);
+            // Its other name would change with its attributes; one whose names cannot be
+            // counted is refused.
+            EXPECT_EQ(stayed.reason, c.countHidden ? kRemovalRefused : kSecondName);
             EXPECT_EQ(stayed.path, c.title);
         }
     }

@@ -93,7 +93,8 @@ TEST_F(SafetyTest, ParentWalkRemovesNothingAtOrBelowALinkedParent) {
     sim::MakeDir(kOutside + "Vide\\Orbe");
     const std::string link = kPrograms + "Lu Var\xE9no";
     sim::MakeLink(link, kOutside + "Vide");
-    Removal removal = {};
+    TestRemoval made;
+    Removal &removal = made.removal;
     PruneEmptyParents(removal, (link + "\\Orbe\\").c_str(), kProgramsBase, 0);
     EXPECT_EQ(removal.count, 0);
     EXPECT_TRUE(sim::Exists(link));
@@ -112,9 +113,12 @@ TEST_F(SafetyTest, DesktopShortcutThatIsALinkStays) {
     ExpectOutsideIntact();
 }
 
-// A base of the given length, a real folder whose name pads it out.
+// A base of the given length, a real folder whose name pads it out; a user's in the profile.
 std::string BaseOfLength(int length) {
     return "C:\\" + std::string(static_cast<size_t>(length - 4), 'B') + "\\";
+}
+std::string ProfileBaseOfLength(int length) {
+    return kProfile + std::string(static_cast<size_t>(length) - kProfile.size() - 1, 'B') + "\\";
 }
 
 TEST_F(SafetyTest, EntryWhosePathWouldNotFitIsLeftUncounted) {
@@ -144,7 +148,8 @@ TEST_F(SafetyTest, EntryWhosePathWouldNotFitIsLeftUncounted) {
         char buffer[MAX_PATH + 16];
         std::memset(buffer, '#', sizeof buffer);
         std::memcpy(buffer, root.c_str(), root.size() + 1);
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         DeleteTree(removal, buffer, static_cast<int>(root.size()));
         EXPECT_EQ(removal.count, c.removed ? 1 : 0);
         EXPECT_EQ(sim::Exists(path), !c.removed);
@@ -193,7 +198,7 @@ TEST_F(SafetyTest, ShortcutWhosePathWouldNotFitIsLeft) {
     for (auto c : cases) {
         SCOPED_TRACE(c.baseLength);
         FreshMachine();
-        const std::string desktop = BaseOfLength(c.baseLength);
+        const std::string desktop = ProfileBaseOfLength(c.baseLength);
         SetDesktopValue(desktop);
         sim::MakeFile(desktop + name + ".lnk");
         EXPECT_EQ(RemoveTitle(0), c.deleted ? 1 : 0);

@@ -61,19 +61,24 @@ TEST_F(KeyTest, AKeySwappedForALinkAfterItsCheckTakesNothingElseWithIt) {
     struct {
         const char *name;
         std::string call, at, key;
-        // What the box names, under Wine's answers and Windows' (empty: nothing stayed).
+        // What the box names, under Wine's answers and Windows' (empty: nothing stayed), and
+        // why: the link itself when the walk meets it, else the key it keeps.
         std::string wine, windows;
+        StayReason reason;
     } cases[] = {
-        // Wine answers that a key already deleted is deleted: the title key, holding the link,
-        // stays. Windows answers that the handle's key is gone.
-        {"subkey before its deletion", "NtDeleteKey", sub, sub, kTitle, sub},
-        {"subkey before it is opened", "RegOpenKeyExA", sub, sub, sub, sub},
-        {"subkey before its subkeys are counted", "RegQueryInfoKeyA", sub, sub, kTitle, sub},
-        {"title key before its deletion", "NtDeleteKey", kTitle, kTitle, "", kTitle},
+        // Wine answers that a key already deleted is deleted, Windows that the handle's key is
+        // gone, which is neither counted nor named: either way the title key, holding the link,
+        // stays.
+        {"subkey before its deletion", "NtDeleteKey", sub, sub, kTitle, kTitle, kKeyLeft},
+        {"subkey before it is opened", "RegOpenKeyExA", sub, sub, sub, sub, kKeyLink},
+        {"subkey before its subkeys are counted", "RegQueryInfoKeyA", sub, sub, kTitle, kTitle,
+         kKeyLeft},
+        // Another program deleted it: nothing of the title is left.
+        {"title key before its deletion", "NtDeleteKey", kTitle, kTitle, "", "", kKeyLeft},
         // Nothing is opened through the link now in the publisher key's place; the publisher
         // key's own step then meets the link.
         {"publisher key before the title key is opened", "RegOpenKeyExA", kTitle, publisher,
-         publisher, publisher},
+         publisher, publisher, kKeyLink},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +95,7 @@ TEST_F(KeyTest, AKeySwappedForALinkAfterItsCheckTakesNothingElseWithIt) {
         ExpectOwnIntact();
         EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, c.key)) << "the link stays";
         const std::string &named = OnWindows() ? c.windows : c.wine;
-        EXPECT_EQ(stayed.reason, named.empty() ? kNothingStayed : kKeyLeft);
+        EXPECT_EQ(stayed.reason, named.empty() ? kNothingStayed : c.reason);
         EXPECT_EQ(std::string(stayed.path), named.empty() ? "" : "HKEY_CURRENT_USER\\" + named);
     }
 }
@@ -117,7 +122,7 @@ TEST_F(KeyTest, ALinkOnTheWayStaysAndIsNamed) {
         Remove(stayed);
         ExpectOwnIntact();
         EXPECT_TRUE(sim::RegKeyExists(c.hive, c.link));
-        EXPECT_EQ(stayed.reason, kKeyLeft);
+        EXPECT_EQ(stayed.reason, kKeyLink);
         EXPECT_EQ(std::string(stayed.path),
                   (c.hive == HKEY_CURRENT_USER ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") +
                       c.link);
@@ -213,6 +218,18 @@ TEST_F(KeyTest, ThePublisherKeyGoesWhenNothingIsLeftInIt) {
             EXPECT_TRUE(sim::RegKeyExists(HKEY_CURRENT_USER, kShellFoldersKey));
         }
     }
+}
+
+// A subkey the remover may not open keeps the title's key, and is named.
+TEST_F(KeyTest, AKeyRefusedAtItsOpeningIsNamed) {
+    InstallKeys(0);
+    sim::CreateRegKey(HKEY_CURRENT_USER, kTitle + "\\Verrou");
+    sim::FailCall("RegOpenKeyExA", sim::KeyName(HKEY_CURRENT_USER, kTitle + "\\Verrou"),
+                  ERROR_ACCESS_DENIED);
+    WhatStayed stayed;
+    EXPECT_EQ(Remove(stayed), 1); // the uninstall key
+    EXPECT_EQ(stayed.reason, kKeyLeft);
+    EXPECT_EQ(std::string(stayed.path), "HKEY_CURRENT_USER\\" + kTitle + "\\Verrou");
 }
 
 } // namespace

@@ -129,8 +129,10 @@ TEST_F(TwinStepsTest, VirtualStoreBaseIsTheProgramFilesPathWithoutItsDriveBelowL
         {"usual", kProgramFilesValue, kLocalAppDataValue, kStore},
         {"final backslashes", "C:\\Program Files (x86)\\", kLocalAppData,
          kLocalAppData + "VirtualStore\\Program Files (x86)\\"},
-        {"deeper, another drive", "D:\\Apps\\Programmes", "E:\\Profils\\Lea",
-         "E:\\Profils\\Lea\\VirtualStore\\Apps\\Programmes\\"},
+        {"deeper, another drive", "D:\\Apps\\Programmes", kLocalAppDataValue,
+         kLocalAppData + "VirtualStore\\Apps\\Programmes\\"},
+        // A user's folder serves only inside the user's profile.
+        {"Local AppData outside the profile", kProgramFilesValue, "E:\\Profils\\Lea", ""},
         {"Program Files at a drive root", "D:\\", kLocalAppDataValue,
          kLocalAppData + "VirtualStore\\"},
         {"network Local AppData", kProgramFilesValue, "\\\\serveur\\profils\\lea",
@@ -138,9 +140,12 @@ TEST_F(TwinStepsTest, VirtualStoreBaseIsTheProgramFilesPathWithoutItsDriveBelowL
         // A network Program Files is never redirected.
         {"network Program Files", "\\\\serveur\\logiciels", kLocalAppDataValue, ""},
         {"no Program Files", "Program Files", kLocalAppDataValue, ""},
-        {"259 characters fit", kProgramFilesValue, "C:\\" + std::string(259 - 3 - 13 - 14 - 1, 'l'),
-         "C:\\" + std::string(259 - 3 - 13 - 14 - 1, 'l') + "\\VirtualStore\\Program Files\\"},
-        {"260 do not", kProgramFilesValue, "C:\\" + std::string(259 - 3 - 13 - 14, 'l'), ""},
+        {"259 characters fit", kProgramFilesValue,
+         kProfile + std::string(259 - kProfile.size() - 13 - 14 - 1, 'l'),
+         kProfile + std::string(259 - kProfile.size() - 13 - 14 - 1, 'l') +
+             "\\VirtualStore\\Program Files\\"},
+        {"260 do not", kProgramFilesValue,
+         kProfile + std::string(259 - kProfile.size() - 13 - 14, 'l'), ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +153,7 @@ TEST_F(TwinStepsTest, VirtualStoreBaseIsTheProgramFilesPathWithoutItsDriveBelowL
         sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", c.localAppData);
         char buffer[MAX_PATH];
         std::memset(buffer, 'x', sizeof buffer);
-        EXPECT_EQ(GetBaseFolder(kVirtualStoreBase, buffer), static_cast<int>(c.base.size()));
+        EXPECT_EQ(LookUpBase(kVirtualStoreBase, buffer), static_cast<int>(c.base.size()));
         EXPECT_EQ(std::string(buffer), c.base);
     }
 }
@@ -242,10 +247,16 @@ TEST_F(TwinStepsTest, TwinsOnlyWhereTheSystemHasThem) {
         EXPECT_TRUE(sim::Exists(kStoreBystander));
         EXPECT_TRUE(sim::Exists(kCommonBystander));
         EXPECT_TRUE(sim::Exists(kCommonDesktop));
-        const std::vector<std::string> queried = sim::CallSequence({"RegQueryValueExA"});
+        // Read as Unicode on the NT family, as ANSI on the 95 family.
+        const std::vector<std::string> queried =
+            sim::CallSequence({"RegQueryValueExA", "RegQueryValueExW"});
         auto read = [&](const char *value) {
+            const std::string quoted = "\"" + std::string(value) + "\" ";
             return std::count(queried.begin(), queried.end(),
-                              "RegQueryValueExA \"" + std::string(value) + "\" 260") > 0;
+                              "RegQueryValueExA " + quoted + "260") +
+                       std::count(queried.begin(), queried.end(),
+                                  "RegQueryValueExW " + quoted + kWideValueRoom) >
+                   0;
         };
         EXPECT_EQ(read("Local AppData"), c.store);
         EXPECT_EQ(read("Common Programs"), c.common);
@@ -312,7 +323,7 @@ TEST_F(TwinStepsTest, WhatStaysOfATwinIsNamed) {
              sim::MakeDir(kStore + kAccented);
              sim::MakeLink(StoreFolder(0).substr(0, StoreFolder(0).size() - 1), kOutside);
          },
-         kLinkLeft, StoreFolder(0).substr(0, StoreFolder(0).size() - 1)},
+         kBehindLink, StoreFolder(0).substr(0, StoreFolder(0).size() - 1)},
         {"all-users shortcut in use", [] { sim::RefuseDeletion(CommonShortcut(0)); }, kInUse,
          CommonShortcut(0)},
     };
@@ -348,7 +359,8 @@ TEST_F(TwinStepsTest, TwinsParentWalkStopsBelowItsBaseLookedUpAfresh) {
         FreshMachine();
         sim::MakeDir(folder);
         sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", c.localAppData);
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         PruneEmptyParents(removal, folder.c_str(), kVirtualStoreBase, 0);
         EXPECT_EQ(removal.count, c.pruned ? 3 : 0);
         EXPECT_EQ(sim::Exists(kStore + kAccented), !c.pruned);

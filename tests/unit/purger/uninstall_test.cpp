@@ -18,8 +18,8 @@ TEST_F(UninstallTest, FirstTitleFullyInstalledCountsFifteen) {
     EXPECT_FALSE(sim::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey + "LuVareno1"));
     EXPECT_EQ(sim::Tree("C:\\"),
               (std::vector<std::string>{"C:\\", kProgramFiles, kProgramFiles + "Other\\",
-                                        kBystander, "C:\\Windows\\", kDesktop,
-                                        "C:\\Windows\\Start Menu\\", kPrograms}));
+                                        kBystander, "C:\\Users\\", kProfile, kDesktop,
+                                        kProfile + "Menu D\xE9marrer\\", kPrograms}));
     EXPECT_EQ(sim::RegSubkeys(HKEY_CURRENT_USER, "Software\\Lu Vareno"),
               std::vector<std::string>{"LuVareno2"});
     // One subfolder in the tree, two attempts in each parent walk.
@@ -31,17 +31,19 @@ TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
     RemoveTitle(0);
     std::vector<std::string> steps;
     for (std::string call :
-         sim::CallSequence({"RegQueryValueExA", "FindFirstFileA", "DeleteFileA", "NtDeleteKey"})) {
+         sim::CallSequence({"RegQueryValueExW", "FindFirstFileA", "DeleteFileA", "NtDeleteKey"})) {
         // The tree walk's own searches and look-ups of single entries are not steps.
         bool search = call.rfind("FindFirstFileA", 0) == 0;
         if (search &&
             (call.find("Cours") != std::string::npos || call.find("*.*") == std::string::npos)) {
             continue;
         }
-        if (call.find("SymbolicLinkValue") != std::string::npos) {
+        // Nor are the look-ups of the user's profile, which each user's base makes.
+        if (call.find("SymbolicLinkValue") != std::string::npos ||
+            call.find("ProfileImagePath") != std::string::npos) {
             continue;
         }
-        if (call.rfind("DeleteFileA", 0) == 0 && call.find("Desktop") == std::string::npos) {
+        if (call.rfind("DeleteFileA", 0) == 0 && call.find(kDesktop) == std::string::npos) {
             continue;
         }
         // A key as it is stored: the simulation keeps "SOFTWARE" as the bases made it.
@@ -53,13 +55,13 @@ TEST_F(UninstallTest, StepsRunInOrderEachWithItsOwnLookup) {
     EXPECT_EQ(
         steps,
         (std::vector<std::string>{
-            "RegQueryValueExA \"ProgramFilesDir\" 260",
+            "RegQueryValueExW \"ProgramFilesDir\" " + kWideValueRoom,
             "FindFirstFileA \"" + InstallFolder(0) + "*.*\"",
-            "RegQueryValueExA \"ProgramFilesDir\" 260",
-            "RegQueryValueExA \"Programs\" 260",
+            "RegQueryValueExW \"ProgramFilesDir\" " + kWideValueRoom,
+            "RegQueryValueExW \"Programs\" " + kWideValueRoom,
             "FindFirstFileA \"" + kPrograms + kAccented + kBeginner + "\\*.*\"",
-            "RegQueryValueExA \"Programs\" 260",
-            "RegQueryValueExA \"Desktop\" 260",
+            "RegQueryValueExW \"Programs\" " + kWideValueRoom,
+            "RegQueryValueExW \"Desktop\" " + kWideValueRoom,
             "DeleteFileA \"" + ShortcutPath(0) + "\"",
             "ntdeletekey hkcu\\software\\lu vareno\\luvareno1",
             "ntdeletekey hkcu\\software\\lu vareno",

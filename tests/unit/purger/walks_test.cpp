@@ -16,7 +16,8 @@ class WalkTest : public PurgerTest {
         char buffer[MAX_PATH];
         std::memset(buffer, 'x', sizeof buffer);
         std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         DeleteTree(removal, buffer, static_cast<int>(folder.size()));
         EXPECT_STREQ(buffer, folder.c_str()) << "the buffer holds the folder path again";
         return removal.count;
@@ -235,7 +236,8 @@ TEST_F(WalkTest, ParentWalkClimbsToTheBaseAndPausesAfterEveryAttempt) {
         for (const std::string &folder : c.made) {
             sim::MakeDir(kProgramFiles + folder);
         }
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         PruneEmptyParents(removal,
                           (kProgramFiles + "Lu Var\xE9no\\Telechargement\\orbe1\\").c_str(),
                           kProgramFilesBase, 0);
@@ -251,7 +253,8 @@ TEST_F(WalkTest, ParentWalkClimbsToTheBaseAndPausesAfterEveryAttempt) {
 TEST_F(WalkTest, ParentWalkStopsAtTheBaseComparedFoldingOnlyAscii) {
     // The path as the user's registry spells it in another case: the walk still stops at it.
     sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
-    Removal removal = {};
+    TestRemoval made;
+    Removal &removal = made.removal;
     PruneEmptyParents(removal, ("c:\\PROGRAM FILES\\" + kAccented + "Orbe\\").c_str(),
                       kProgramFilesBase, 0);
     EXPECT_EQ(removal.count, 2);
@@ -268,7 +271,8 @@ TEST_F(WalkTest, ParentWalkStopsWhereTheBaseDiffersInAnAccentedLetter) {
     const std::string other = std::string("C:\\\xE9") + "diteurs\\";
     SetProgramFilesValue(base);
     sim::MakeDir(base + "\\" + kAccented + "Orbe\\");
-    Removal removal = {};
+    TestRemoval made;
+    Removal &removal = made.removal;
     PruneEmptyParents(removal, (other + kAccented + "Orbe\\").c_str(), kProgramFilesBase, 0);
     EXPECT_EQ(removal.count, 0);
     EXPECT_EQ(sim::CountCalls("RemoveDirectoryA"), 0);
@@ -301,7 +305,8 @@ TEST_F(WalkTest, ParentWalkNeverRemovesTheBaseOrADriveRoot) {
         sim::Reset();
         SetProgramFilesValue(c.baseValue);
         sim::MakeDir(c.folder);
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         PruneEmptyParents(removal, c.folder.c_str(), kProgramFilesBase, 0);
         std::vector<std::string> attempted;
         for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {
@@ -319,7 +324,8 @@ TEST_F(WalkTest, ParentWalkStopsAtTheProgramsBaseWhenAskedFor) {
     const std::string group = kPrograms + kAccented + "Orbe\\";
     sim::MakeDir(group);
     sim::MakeDir(kProgramFiles + kAccented);
-    Removal removal = {};
+    TestRemoval made;
+    Removal &removal = made.removal;
     PruneEmptyParents(removal, group.c_str(), kProgramsBase, 0);
     EXPECT_EQ(removal.count, 2);
     EXPECT_TRUE(sim::Exists(kPrograms));
@@ -345,7 +351,8 @@ TEST_F(WalkTest, ParentWalkWithoutItsBaseRemovesNothing) {
             SetProgramFilesValue(c.baseValue);
         }
         sim::MakeDir(kProgramFiles + kAccented + "Orbe\\");
-        Removal removal = {};
+        TestRemoval made;
+        Removal &removal = made.removal;
         PruneEmptyParents(removal, (kProgramFiles + kAccented + "Orbe\\").c_str(),
                           kProgramFilesBase, 0);
         EXPECT_EQ(removal.count, 0);

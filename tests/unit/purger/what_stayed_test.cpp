@@ -86,7 +86,30 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
              MakeOutside();
              sim::MakeLink(folder.substr(0, folder.size() - 1), kOutside);
          },
-         kLinkLeft, folder.substr(0, folder.size() - 1)},
+         kBehindLink, folder.substr(0, folder.size() - 1)},
+        // The link itself is named, not a folder of what it leads to.
+        {"publisher folder that is a link",
+         [&] {
+             sim::RemoveEntry(sim::Widen(kProgramFiles + "Lu Var\xE9no"));
+             MakeOutside();
+             sim::MakeFile(kOutside + kBeginner + "\\orbe.exe");
+             sim::MakeLink(kProgramFiles + "Lu Var\xE9no", kOutside);
+         },
+         kBehindLink, kProgramFiles + "Lu Var\xE9no"},
+        // Its attributes are its other name's too.
+        {"read-only file with a second name",
+         [&] {
+             sim::SetAttributes(folder + "orbe.hlp", FILE_ATTRIBUTE_READONLY);
+             sim::MakeHardLink(kOutside + "aide.hlp", folder + "orbe.hlp");
+         },
+         kSecondName, folder + "orbe.hlp"},
+        {"title key refused at its opening",
+         [&] {
+             sim::FailCall("RegOpenKeyExA",
+                           sim::KeyName(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1"),
+                           ERROR_ACCESS_DENIED);
+         },
+         kKeyLeft, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1"},
         {"shortcut that is a link",
          [&] {
              sim::RemoveEntry(sim::Widen(ShortcutPath(0)));
@@ -103,7 +126,7 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
              sim::MakeRegLink(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1\\Lien",
                               HKEY_CURRENT_USER, "Software\\Precieux");
          },
-         kKeyLeft, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1\\Lien"},
+         kKeyLink, "HKEY_CURRENT_USER\\" + kPublisherKey + "LuVareno1\\Lien"},
         {"uninstall key refused",
          [&] {
              sim::FailCall("NtDeleteKey",

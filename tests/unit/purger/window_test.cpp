@@ -422,6 +422,18 @@ const char kInTheExplorer[] =
     "Nom ou chemin inutilisable\xA0: supprimez-le \xE0 la main dans l'Explorateur.";
 const char kWithTheRegistryEditor[] = "Supprimez cette cl\xE9 avec l'\xC9"
                                       "diteur du Registre.";
+const char kBehindALink[] = "Ce dossier est un lien vers un autre emplacement\xA0: rien n'a "
+                            "\xE9t\xE9 supprim\xE9 au-del\xE0.";
+const char kKeyThatIsALink[] =
+    "Cette cl\xE9 est un lien vers une autre cl\xE9\xA0: ne la supprimez "
+    "pas, l'\xC9"
+    "diteur du Registre effacerait l'autre.";
+const char kSecondName[] = "Fichier en lecture seule qui a aussi un autre nom\xA0: laiss\xE9 tel "
+                           "quel pour ne pas changer cet autre nom.";
+const char kNoBase[] =
+    "Dossier non s\xFBr (lien, nom inexact ou hors du profil)\xA0: rien n'y a \xE9t\xE9 touch\xE9.";
+const char kUserNotReached[] = "Menu, Bureau et Registre de l'utilisateur de la session hors "
+                               "d'atteinte\xA0: recommencez depuis sa session.";
 
 TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
     const std::string folder = InstallFolder(0);
@@ -478,6 +490,41 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
                            0xC0000022); // STATUS_ACCESS_DENIED
          },
          14, "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1", kWithTheRegistryEditor},
+        {"key that is a link",
+         [&] {
+             InstallFirstTitle();
+             sim::CreateRegKey(HKEY_CURRENT_USER, "Software\\Precieux");
+             sim::MakeRegLink(HKEY_CURRENT_USER, kPublisherKey + "LuVareno1", HKEY_CURRENT_USER,
+                              "Software\\Precieux");
+         },
+         14, "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1", kKeyThatIsALink},
+        {"install folder behind a link",
+         [&] {
+             InstallFirstTitle();
+             sim::RemoveEntry(sim::Widen(folder.substr(0, folder.size() - 1)));
+             MakeOutside();
+             sim::MakeLink(folder.substr(0, folder.size() - 1), kOutside);
+         },
+         8, folder.substr(0, folder.size() - 1), kBehindALink},
+        {"read-only file with a second name",
+         [&] {
+             InstallFirstTitle();
+             sim::SetAttributes(folder + "orbe.hlp", FILE_ATTRIBUTE_READONLY);
+             sim::MakeHardLink(kOutside + "aide.hlp", folder + "orbe.hlp");
+         },
+         13, folder + "orbe.hlp", kSecondName},
+        {"group's base outside the profile",
+         [&] {
+             InstallFirstTitle();
+             SetProgramsValue("D:\\Menus");
+         },
+         12, "D:\\Menus", kNoBase},
+        {"desktop's user out of reach",
+         [&] {
+             InstallFirstTitle();
+             sim::SetShell("S-1-5-21-4-5-6-1001");
+         },
+         16, "HKEY_USERS\\S-1-5-21-4-5-6-1001", kUserNotReached},
         // A last name too long for the box is cut in its middle.
         {"path too long",
          [&] {
