@@ -410,12 +410,14 @@ Base StoreBase(const Model &model, const Base &local, const std::string &program
     if (local.failed) {
         base.failed = true;
         base.noted = local.noted;
+        base.levels = local.levels;
         return base;
     }
     if (base.ansi.size() > 259) {
         // A twin whose path cannot be built: said when the longest part that fits is there.
         base.failed = true;
         base.noted = kMaybe;
+        base.levels = local.levels;
         return base;
     }
     base.levels = local.levels;
@@ -449,7 +451,16 @@ Pauses RunStep(Model &model, const Step &step, const Answers &platform, Expectat
             expect.bases.push_back(FoldAnsi(level));
         }
         if (!base.ansi.empty()) {
-            expect.lookedAt.push_back(FoldAnsi(base.ansi + step.below));
+            // And the folders on the way to it, for the longest part of a path too long that
+            // is there.
+            std::string path = base.ansi + step.below;
+            size_t from = base.levels.empty() ? 3 : base.levels.back().size();
+            for (size_t i = from; i < path.size(); ++i) {
+                if (path[i] == '\\') {
+                    expect.bases.push_back(FoldAnsi(path.substr(0, i + 1)));
+                }
+            }
+            expect.lookedAt.push_back(FoldAnsi(path));
         }
         return pauses;
     }
