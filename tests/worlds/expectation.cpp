@@ -407,16 +407,16 @@ Base StoreBase(const Model &model, const Base &local, const std::string &program
     }
     base.ansi = local.ansi.empty() ? "" : local.ansi + "VirtualStore\\" + programFiles.substr(3);
     base.path = local.path + FromAnsi("VirtualStore\\" + programFiles.substr(3));
-    if (local.failed) {
-        base.failed = true;
-        base.noted = local.noted;
-        base.levels = local.levels;
-        return base;
-    }
     if (base.ansi.size() > 259) {
         // A twin whose path cannot be built: said when the longest part that fits is there.
         base.failed = true;
         base.noted = kMaybe;
+        base.levels = local.levels;
+        return base;
+    }
+    if (local.failed) {
+        base.failed = true;
+        base.noted = local.noted;
         base.levels = local.levels;
         return base;
     }

@@ -323,8 +323,15 @@ Name Fold(const Name &name) {
             unit = static_cast<char16_t>(unit + 0x20);
         } else if (unit >= 0xFF21 && unit <= 0xFF3A) { // full-width capitals
             unit = static_cast<char16_t>(unit + 0x20);
-        } else if (unit == 0x152 || unit == 0x160 || unit == 0x17D) {
-            unit = static_cast<char16_t>(unit + 1);
+        } else if (unit >= 0x410 && unit <= 0x42F) { // Cyrillic capitals
+            unit = static_cast<char16_t>(unit + 0x20);
+        } else if (unit >= 0x100 && unit <= 0x17E && unit != 0x130 && unit != 0x131 &&
+                   unit != 0x138 && unit != 0x149) {
+            // Latin Extended-A pairs its capitals and small letters side by side, the runs
+            // around 0x138 and 0x149 shifted by one.
+            bool oddCapitals = (unit >= 0x139 && unit <= 0x148) || (unit >= 0x179 && unit <= 0x17E);
+            bool capital = oddCapitals ? unit % 2 == 1 : unit % 2 == 0;
+            unit = capital ? static_cast<char16_t>(unit + 1) : unit;
         } else if (unit == 0x178) {
             unit = 0xFF;
         }

@@ -238,7 +238,8 @@ std::string ToAnsi(const Name &name); // "?" for what has no byte
 Name BestFit(const Name &name);
 Name FromAnsi(const std::string &text);
 std::string ToUtf8(const Name &name);
-// Case folding for comparisons of paths: ASCII, Latin-1, Greek and full-width letters.
+// Case folding for comparisons of paths: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and
+// full-width letters.
 Name Fold(const Name &name);
 
 // ---- Resolving ----
