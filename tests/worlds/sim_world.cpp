@@ -17,7 +17,6 @@ namespace {
 const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char kShellFoldersKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\explorer\\Shell Folders";
-const char kProfileListKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
 
 using SimPath = std::u16string;
 SimPath ForSim(const Name &path) {
@@ -105,15 +104,16 @@ std::optional<Name> ShortPathOf(const Name &folder) {
 
 // An account's places: its profile in ProfileList, its per-user base values in its hive.
 void SetUser(const User &user, HKEY hive, const std::string &keyPrefix) {
+    std::string listed = std::string(sim::kProfileListKey) + "\\" + user.account;
     if (user.profileListed) {
         bool expand = user.profileExpandable && user.profile.compare(0, 2, u"C:") == 0;
-        sim::SetRegStringW(HKEY_LOCAL_MACHINE, kProfileListKey + user.account, "ProfileImagePath",
+        sim::SetRegStringW(HKEY_LOCAL_MACHINE, listed, "ProfileImagePath",
                            expand ? u"%SystemDrive%" + user.profile.substr(2) : user.profile,
                            expand ? REG_EXPAND_SZ : REG_SZ);
     } else if (user.account == kProgramAccount) {
         // The simulation lists the program's account from the start: no text there, then.
-        sim::SetRegValue(HKEY_LOCAL_MACHINE, kProfileListKey + user.account, "ProfileImagePath",
-                         REG_DWORD, std::string("\x01\0\0\0", 4));
+        sim::SetRegValue(HKEY_LOCAL_MACHINE, listed, "ProfileImagePath", REG_DWORD,
+                         std::string("\x01\0\0\0", 4));
     }
     if (hive == nullptr) {
         return;
