@@ -187,7 +187,8 @@ def check_world(host, engine, work, world, title_keys):
         # What the box says: something stayed, nothing stayed, or either (1).
         if world["stayed"] != 1 and result["stayed"] != (world["stayed"] == 2):
             broken.append("said nothing stayed" if world["stayed"] == 2 else
-                          "said something stayed")
+                          "said something stayed: %s (reason %d)" % (result["stayedPath"],
+                                                                    result["stayedReason"]))
         disappeared = gone + len(result["keys_gone"])
         if result["count"] != disappeared:
             broken.append("count differs: counted %d, %d disappeared" % (result["count"],

@@ -519,19 +519,24 @@ std::vector<Laid> Lay(const World &world) {
     std::unordered_map<Name, size_t> byPath; // folded path -> index in laid
     // Makes the folders above the path; false when one of them is a file or a link. Folding
     // keeps every unit in its place, so a parent's folded path is the start of the path's.
-    auto makeParents = [&](const Name &path, const Name &folded) {
-        std::vector<Name> chain;
+    // The path takes the spelling of the folders already laid above it (a file system that
+    // tells case apart, as Unix does under Wine, would otherwise hold two folders).
+    auto makeParents = [&](Name &path, const Name &folded) {
+        std::vector<size_t> chain; // the lengths of the parents' paths
         for (Name parent = Parent(path); parent.size() > 2; parent = Parent(parent)) {
-            chain.push_back(parent);
+            chain.push_back(parent.size());
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            Name key = folded.substr(0, it->size());
+            Name key = folded.substr(0, *it);
             auto found = byPath.find(key);
             if (found == byPath.end()) {
                 byPath.emplace(std::move(key), laid.size());
-                laid.push_back({*it, kFolder, 0x10, false, false, false, Name(), 0, Name()});
+                laid.push_back(
+                    {path.substr(0, *it), kFolder, 0x10, false, false, false, Name(), 0, Name()});
             } else if (laid[found->second].kind != kFolder) {
                 return false;
+            } else {
+                path.replace(0, *it, laid[found->second].path);
             }
         }
         return true;
@@ -580,7 +585,20 @@ std::vector<Laid> Lay(const World &world) {
         Name target;
         if (entry.kind == kLink) {
             target = relocated(PlacePath(world, entry.target));
-            auto found = byPath.find(Fold(target));
+            // Spelled as the folders already laid on its way spell them.
+            Name foldedTarget = Fold(target);
+            for (size_t cut = target.find(u'\\', 3); cut != Name::npos || !target.empty();
+                 cut = target.find(u'\\', cut + 1)) {
+                size_t end = cut == Name::npos ? target.size() : cut;
+                auto laidThere = byPath.find(foldedTarget.substr(0, end));
+                if (laidThere != byPath.end()) {
+                    target.replace(0, end, laid[laidThere->second].path);
+                }
+                if (cut == Name::npos) {
+                    break;
+                }
+            }
+            auto found = byPath.find(foldedTarget);
             bool fileTarget = found != byPath.end() && laid[found->second].kind == kFile;
             if (found != byPath.end() && laid[found->second].kind == kLink) {
                 fileTarget = (laid[found->second].attributes & 0x10) == 0;
@@ -631,14 +649,15 @@ std::vector<Laid> Lay(const World &world) {
         Name folded = Fold(link.level);
         Name target = Fold(link.target);
         // The target folder, made when nothing was relocated into it.
+        Name inTarget = link.target + u"\\x";
+        Name level = link.level;
         if (byPath.count(folded) != 0 || !fits(link.level) || !fits(link.target) ||
-            !makeParents(link.target + u"\\x", target + u"\\x") ||
-            !makeParents(link.level, folded)) {
+            !makeParents(inTarget, target + u"\\x") || !makeParents(level, folded)) {
             continue;
         }
         byPath.emplace(folded, laid.size());
-        laid.push_back(
-            {link.level, kLink, 0x10 | 0x400, false, false, false, link.target, 0, Name()});
+        laid.push_back({level, kLink, 0x10 | 0x400, false, false, false,
+                        inTarget.substr(0, link.target.size()), 0, Name()});
     }
     // Profile names: a decoy folder at the best-fit rendering of a profile named outside the code
     // page, another user's, holding plain copies of the folders and files the profile holds.
@@ -664,7 +683,7 @@ std::vector<Laid> Lay(const World &world) {
         Entry folder;
         folder.kind = kFolder;
         add(decoy, folder);
-        for (const Laid &copy : copies) {
+        for (Laid &copy : copies) {
             Name folded = Fold(copy.path);
             if (byPath.count(folded) == 0 && fits(copy.path) && makeParents(copy.path, folded)) {
                 byPath.emplace(folded, laid.size());

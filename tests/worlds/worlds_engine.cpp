@@ -96,8 +96,13 @@ int main(int argc, char **argv) {
     WhatStayed stayed = {};
     int count = RemoveTitle(std::atoi(argv[1]), nullptr, &stayed);
     std::set<std::string> after = Keys();
-    std::printf("{\"count\": %d, \"stayed\": %s, ", count,
-                stayed.reason != kNothingStayed ? "true" : "false");
+    wchar_t named[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, stayed.path, -1, named, MAX_PATH) == 0) {
+        named[0] = L'\0';
+    }
+    std::printf("{\"count\": %d, \"stayed\": %s, \"stayedPath\": %s, \"stayedReason\": %d, ", count,
+                stayed.reason != kNothingStayed ? "true" : "false", Json(Utf8(named)).c_str(),
+                static_cast<int>(stayed.reason));
     PrintList("keys_gone", before, after);
     std::printf(", ");
     PrintList("keys_new", after, before);
