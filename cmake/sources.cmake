@@ -39,6 +39,7 @@ set(PURGER_ENGINE_SOURCES
 
 # The remover's window.
 set(PURGER_WINDOW_SOURCES
+    purger/result_box.cpp
     purger/window.cpp
     purger/window_wait.cpp)
 

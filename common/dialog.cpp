@@ -18,6 +18,19 @@ LRESULT CALLBACK DropTimerCalls(int code, WPARAM, LPARAM lParam) {
 
 } // namespace
 
+void LoadThemedControls() {
+    const DWORD kWindows95Family = 0x80000000; // GetVersion's high bit
+    // GetVersion's low byte is the major version, the next one the minor: 5.1 is XP, 5.2
+    // Server 2003 (and XP's 64-bit edition).
+    const DWORD kXpMajor = 5;
+    const DWORD kXpMinor = 1;
+    DWORD version = GetVersion();
+    if ((version & kWindows95Family) == 0 && (version & 0xFF) == kXpMajor &&
+        ((version >> 8) & 0xFF) >= kXpMinor) {
+        LoadLibraryA("comctl32.dll");
+    }
+}
+
 int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand,
                         MessageFilter filter) {
     HICON icon = LoadIconA(instance, MAKEINTRESOURCE(iconId));

@@ -18,3 +18,10 @@ typedef bool (*MessageFilter)(HWND dialog, const MSG &message);
 // thread's message filter reaches (message boxes, menus). Returns the quit message's code.
 int ShowDialogUntilQuit(HINSTANCE instance, HWND dialog, int iconId, int showCommand,
                         MessageFilter filter = nullptr);
+
+// Windows XP and Server 2003 make the themed controls that the manifest asks for only from a
+// library that is loaded already; on them this loads it by name, which the manifest's
+// activation context resolves to the system's own copy. Nothing is loaded elsewhere: later
+// systems load it themselves when a control is made, earlier ones ignore manifests. Called
+// before the first window is made.
+void LoadThemedControls();

@@ -167,9 +167,9 @@ void RemoveShortcut(Removal &removal, BaseFolder base, const char *shortcutName)
 
 // The title's steps in their order, each followed by its twin; each runs when its field is not
 // empty, whatever the others did.
-int RemoveTitle(int title, WaitProcedure wait, WhatStayed *stayed) {
+int RemoveTitle(int title, WaitProcedure wait, WhatStayed *stayed, void *waitContext) {
     Desk desk;
-    Removal removal = {0, wait, stayed, &desk};
+    Removal removal = {0, wait, waitContext, stayed, &desk};
     if (stayed != nullptr) {
         stayed->reason = kNothingStayed;
         stayed->path[0] = '\0';

@@ -6,6 +6,7 @@
 #include "purger/what_stayed.h"
 
 // Removes the title's folders, group, shortcut and keys, and returns the number of components
-// removed, 0 for a title outside the catalogue. It waits with wait (without one, it sleeps
-// through each pause) and writes what stayed to stayed, if given.
-int RemoveTitle(int title, WaitProcedure wait = nullptr, WhatStayed *stayed = nullptr);
+// removed, 0 for a title outside the catalogue. It waits with wait, handing it waitContext
+// (without one, it sleeps through each pause), and writes what stayed to stayed, if given.
+int RemoveTitle(int title, WaitProcedure wait = nullptr, WhatStayed *stayed = nullptr,
+                void *waitContext = nullptr);

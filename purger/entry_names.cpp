@@ -28,7 +28,9 @@ bool IsDeviceDigit(char c) {
 }
 
 // CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CONIN$ and CONOUT$, alone or before an
-// extension, with any spaces before the dot: Windows opens the device, not the file.
+// extension, with any spaces before the dot: Windows opens the device, not the file. Windows'
+// list on every system, so stricter than Wine, which takes COM and LPT with a superscript digit
+// for plain names; and the superscripts are read as Windows-1252's bytes whatever the code page.
 bool IsDeviceName(const char *name) {
     int stem = 0;
     while (name[stem] != '\0' && name[stem] != '.') {

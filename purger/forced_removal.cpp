@@ -76,11 +76,12 @@ bool ForceRemove(const char *path, BOOL(WINAPI *remove)(LPCSTR), bool file, Stay
         // entry in use or a folder that is not empty keeps them untouched, since Wine cannot put
         // a folder's read-only bit back (row 9 of the table atop platform/sim/files.cpp). Nor are
         // they cleared for a file with other names, whose attributes are theirs too: it stays.
-        if (tries != 0 || error != ERROR_ACCESS_DENIED) {
+        // A running program's file, read-only or not, is in use.
+        if (file && error == ERROR_ACCESS_DENIED && IsRunning(path)) {
+            why = kInUse;
             break;
         }
-        if (file && IsRunning(path)) {
-            why = kInUse;
+        if (tries != 0 || error != ERROR_ACCESS_DENIED) {
             break;
         }
         StayReason names = file ? OtherNames(path) : kNothingStayed;

@@ -9,7 +9,7 @@ namespace {
 
 void Wait(const Removal &removal, DWORD milliseconds) {
     if (removal.wait != nullptr) {
-        removal.wait(milliseconds, removal.count);
+        removal.wait(removal.waitContext, milliseconds, removal.count);
     } else if (milliseconds != 0) {
         Sleep(milliseconds);
     }

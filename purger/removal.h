@@ -11,12 +11,13 @@ const DWORD kPauseMilliseconds = 100;
 
 // How a removal waits: for kPauseMilliseconds at each pause, and for 0 between two entries of
 // a folder, a moment in which the caller may do its own work; removed is the count of
-// components removed so far.
-typedef void (*WaitProcedure)(DWORD milliseconds, int removed);
+// components removed so far, and context the caller's own, as it gave it.
+typedef void (*WaitProcedure)(void *context, DWORD milliseconds, int removed);
 
 struct Removal {
     int count;          // the components removed so far
     WaitProcedure wait; // null: each pause is a Sleep, and the moments between entries nothing
+    void *waitContext;  // handed to each wait
     WhatStayed *stayed; // where the note goes, cleared when the removal starts; null: nowhere
     const Desk *desk;   // whose per-user places the steps act in
 };

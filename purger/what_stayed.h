@@ -1,5 +1,5 @@
 // What stayed of a removal: the note of the first of the title's own entries that could not be
-// removed, a text shortened in its middle to fit, and the result box's text.
+// removed, and a text shortened to fit.
 #pragma once
 
 #include "platform/win32.h"
@@ -32,13 +32,9 @@ struct WhatStayed {
 
 // Writes text in at most limit bytes and its terminator; a longer text keeps its start and its
 // end around "...", never parting a double-byte character. At folders, a path leaves out whole
-// folders: it keeps its first folder (a drive, a hive) and as many of its last components as
-// fit; where not even the last one fits, it is cut as any text. limit is at least 5.
+// folders: it keeps its first folder (a drive, a hive), the title's own folder (the one below
+// the publisher's, "Lu Var\xE9no\<title>") and its last name, and leaves out what lies
+// between them first, from the first folder's side; then, without the title's folder, as many
+// of its last components as fit; where not even the last one fits, it is cut as any text.
+// limit is at least 5.
 void CopyShortened(char *destination, int limit, const char *text, bool atFolders);
-
-// The result box's text, in a buffer of kResultLength bytes: the count line and, when something
-// of the title stayed, its path shortened to kShownPathLength at folders and what to do about
-// it.
-const int kShownPathLength = 72;
-const int kResultLength = MAX_PATH;
-void WriteResult(char *text, int count, const WhatStayed &stayed);

@@ -6,6 +6,7 @@
 #include "purger/engine.h"
 #include "purger/paths.h"
 #include "purger/resource.h"
+#include "purger/result_box.h"
 #include "purger/what_stayed.h"
 #include "purger/window_wait.h"
 
@@ -17,13 +18,22 @@ const int kNoTitle = -1;
 // (another click, a command or a close posted by another program, which the boxes' own loops
 // dispatch) starts anything; while the engine works, the window also takes no input, shows
 // the wait cursor and says how far the removal got.
+// The phase is the dialog's own, kept in its window data.
 enum Phase { kIdle, kAsking, kRemoving };
-Phase phase;
+
+Phase PhaseOf(HWND dialog) {
+    return static_cast<Phase>(GetWindowLongA(dialog, DWL_USER));
+}
+void SetPhase(HWND dialog, Phase phase) {
+    SetWindowLongA(dialog, DWL_USER, phase);
+}
 
 const char kCaption[] = "D\xE9sinstalleur";
 // The dialog class, "#32770", by its atom.
 const LPCSTR kDialogClass = MAKEINTRESOURCE(32770);
 const int kControls[] = {IDC_TITLES, IDC_REMOVE};
+// A system command's low four bits are the system's own (the part of the frame pressed).
+const WPARAM kSystemCommandMask = 0xFFF0;
 
 LRESULT SendToList(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendDlgItemMessageA(dialog, IDC_TITLES, message, wParam, lParam);
@@ -41,11 +51,32 @@ HCURSOR ShowWaitCursor() {
 }
 
 // Only the controls are disabled while the engine works, so that the window can still be moved
-// and minimised; a close does nothing meanwhile.
+// and minimised; a close does nothing meanwhile, and the close box and menu item say so.
 void TakeInput(HWND dialog, BOOL take) {
     for (int id : kControls) {
         EnableWindow(GetDlgItem(dialog, id), take);
     }
+    EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE,
+                   MF_BYCOMMAND | (take ? MF_ENABLED : MF_GRAYED));
+}
+
+// The system commands whose default handling runs a loop of the system's own (moving, sizing,
+// a menu) until the person ends it with a key or a click: run inside the engine's wait, such a
+// loop would hold the removal.
+const WPARAM kLoopCommands[] = {SC_SIZE, SC_MOVE, SC_MOUSEMENU, SC_KEYMENU};
+
+// While the engine works, such a loop starts only as the system's answer to the person's own
+// press on the frame: with the left button really down, and not sent by another program.
+bool RefusesSystemCommand(HWND dialog, WPARAM command) {
+    if (PhaseOf(dialog) != kRemoving) {
+        return false;
+    }
+    for (WPARAM loop : kLoopCommands) {
+        if ((command & kSystemCommandMask) == loop) {
+            return InSendMessage() || GetKeyState(VK_LBUTTON) >= 0;
+        }
+    }
+    return false;
 }
 
 // Asks, removes the selected title and shows how many components went, and what stayed; the
@@ -62,13 +93,14 @@ void RemoveSelectedTitle(HWND dialog) {
     // Nothing done to the window meanwhile is kept for later: input that is still queued when
     // the engine returns is dropped before the window takes input again.
     TakeInput(dialog, FALSE);
-    phase = kRemoving;
+    SetPhase(dialog, kRemoving);
     HCURSOR previous = ShowWaitCursor();
-    ServeWhileRemoving(dialog);
+    WindowWait wait;
+    ServeWhileRemoving(wait, dialog);
     WhatStayed stayed;
-    int count = RemoveTitle(title, WaitServingWindow, &stayed);
-    ServeWindow();
-    phase = kAsking;
+    int count = RemoveTitle(title, WaitServingWindow, &stayed, &wait);
+    ServeWindow(wait);
+    SetPhase(dialog, kAsking);
     SetCursor(previous);
     SetWindowTextA(dialog, kCaption);
     TakeInput(dialog, TRUE);
@@ -85,19 +117,44 @@ bool KeepWaitCursor(HWND dialog) {
     return true;
 }
 
-// The running copy's dialog, found by its mark among the top-level dialogs, comes to the front
-// (restored if minimised); nothing else is done to it, whoever made it.
-void BringRunningCopyForward() {
+// The running copy's dialog, found by its mark among the top-level dialogs, or null.
+HWND FindRunningCopy() {
     HWND window = nullptr;
     while ((window = FindWindowExA(nullptr, window, kDialogClass, nullptr)) != nullptr) {
         if (GetWindowLongA(window, GWL_USERDATA) == kRemoverMark) {
-            if (IsIconic(window)) {
-                ShowWindow(window, SW_RESTORE);
-            }
-            SetForegroundWindow(window);
-            return;
+            return window;
         }
     }
+    return nullptr;
+}
+
+// A copy that is starting may not have made its window yet: it is looked for this many times,
+// this far apart, and it must answer within this time.
+const int kLooksForRunningCopy = 10;
+const DWORD kBetweenLooks = 100;
+const UINT kAnswerWithin = 1000;
+
+// The running copy's active window (its dialog, or the box it shows) comes to the front, the
+// dialog restored if minimised; true when a running copy answered. Nothing here waits for its
+// thread longer than the answer may take: a copy that is hung, or none, and this copy starts.
+bool BroughtRunningCopyForward() {
+    for (int look = 0; look < kLooksForRunningCopy; ++look) {
+        HWND window = FindRunningCopy();
+        if (window != nullptr) {
+            DWORD_PTR answer;
+            if (SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kAnswerWithin,
+                                    &answer) == 0) {
+                return false;
+            }
+            if (IsIconic(window)) {
+                ShowWindowAsync(window, SW_RESTORE);
+            }
+            SetForegroundWindow(GetLastActivePopup(window));
+            return true;
+        }
+        Sleep(kBetweenLooks);
+    }
+    return false;
 }
 
 } // namespace
@@ -130,23 +187,25 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         FillTitleList(dialog);
         return TRUE;
     case WM_COMMAND:
-        // Of a window that works already, the button and Esc do nothing.
-        if (phase != kIdle) {
+        // While a removal is asked for or under way, the button and Esc do nothing.
+        if (PhaseOf(dialog) != kIdle) {
             return TRUE;
         }
         if (LOWORD(wParam) == IDC_REMOVE) {
-            phase = kAsking;
+            SetPhase(dialog, kAsking);
             RemoveSelectedTitle(dialog);
-            phase = kIdle;
+            SetPhase(dialog, kIdle);
         } else {
             HandleDialogClosing(dialog, message, wParam);
         }
         return TRUE;
     case WM_SETCURSOR:
-        return phase == kRemoving && KeepWaitCursor(dialog) ? TRUE : FALSE;
+        return PhaseOf(dialog) == kRemoving && KeepWaitCursor(dialog) ? TRUE : FALSE;
+    case WM_SYSCOMMAND:
+        return RefusesSystemCommand(dialog, wParam) ? TRUE : FALSE;
     default:
         // A close asked from elsewhere while the window works does nothing, as the close box.
-        if (phase != kIdle && message == WM_CLOSE) {
+        if (message == WM_CLOSE && PhaseOf(dialog) != kIdle) {
             return TRUE;
         }
         return HandleDialogClosing(dialog, message, wParam) ? TRUE : FALSE;
@@ -154,13 +213,14 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    // A name that another program holds, even as another kind of object, stops this copy too.
+    // The name is held by a running copy or by another program (as another kind of object
+    // too, which fails the call): only a running copy that answers stops this one.
     HANDLE running = CreateMutexA(nullptr, FALSE, kRunningRemoverName);
+    bool held = running == nullptr || GetLastError() == ERROR_ALREADY_EXISTS;
     int code = 0;
-    if (running == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
-        BringRunningCopyForward();
-    } else {
+    if (!held || !BroughtRunningCopyForward()) {
         LoadCatalogue();
+        LoadThemedControls();
         HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_REMOVER), nullptr,
                                          RemoverDialogProc, 0);
         code = kNoWindowExitCode;

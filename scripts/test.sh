@@ -16,18 +16,25 @@ status=0
 passed=0
 failed=0
 for preset in native win32 fuzz; do
-  log=$(mktemp)
-  ctest --preset "$preset" -j"$jobs" 2>&1 | tee "$log" || status=1
-  # "100% tests passed, 0 tests failed out of 42"
-  summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-  rm -f "$log"
-  if [ -z "$summary" ]; then
-    echo "test: no summary from the $preset tests" >&2
+  # ctest's JUnit report counts the tests run and failed, whatever its closing text says.
+  report=$(mktemp)
+  ctest --preset "$preset" -j"$jobs" --output-junit "$report" 2>&1 || status=1
+  counts=$(/usr/bin/python3 - "$report" <<'PY' || true
+import sys
+import xml.etree.ElementTree as ET
+suite = ET.parse(sys.argv[1]).getroot()
+run = int(suite.get("tests", 0)) - int(suite.get("skipped", 0)) - int(suite.get("disabled", 0))
+bad = int(suite.get("failures", 0))
+print(run, bad)
+PY
+)
+  rm -f "$report"
+  if [ -z "$counts" ]; then
+    echo "test: no report from the $preset tests" >&2
     status=1
     continue
   fi
-  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
-  bad=$(sed -E 's/.*, ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  read -r total bad <<<"$counts"
   passed=$((passed + total - bad))
   failed=$((failed + bad))
 done

@@ -95,6 +95,8 @@ void SpinWaitBaseline(DWORD ms) {
     if (!StartSpin(ms, &target, &start)) {
         return;
     }
+    // The wait's preparation and one read of the counter, without the wait: the loop ends at
+    // once unless the elapsed count happens to equal the target, which costs one more read.
     while (ElapsedSince(start) == target) {
     }
 }

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Written only by WinMain.
-HINSTANCE programInstance;
-HWND probeDialog;
-
 const int kReportBufferSize = MAX_PATH;
 const int kDisplayWidth = 1024;
 const int kDisplayHeight = 768;
@@ -84,11 +80,11 @@ INT_PTR CALLBACK ProbeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    programInstance = instance;
-    probeDialog =
+    LoadThemedControls();
+    HWND dialog =
         CreateDialogParamA(instance, MAKEINTRESOURCE(IDD_PROBE), nullptr, ProbeDialogProc, 0);
-    if (probeDialog == nullptr) {
+    if (dialog == nullptr) {
         return 0;
     }
-    return ShowDialogUntilQuit(programInstance, probeDialog, IDI_PROBE, showCommand, HandleCopyKey);
+    return ShowDialogUntilQuit(instance, dialog, IDI_PROBE, showCommand, HandleCopyKey);
 }

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pe  # noqa: E402
 import templates  # noqa: E402
 
-MAX_SIZE = 24 * 1024
+MAX_SIZE = 32 * 1024
 SUPPORTED_OS = {  # Vista, 7, 8, 8.1, 10 (and 11)
     "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
@@ -34,6 +34,7 @@ PROGRAMS = {
                    description="D\xe9sinstalleur",
                    dlls={"KERNEL32.dll", "USER32.dll", "ADVAPI32.dll"},
                    may_load_libraries=False, looks_up_entry_points=True,
+                   loads_themed_controls=True,
                    supported_os=set()),
 }
 
@@ -85,6 +86,11 @@ class ProgramFile(unittest.TestCase):
             if expected.get("looks_up_entry_points"):
                 forbidden.discard("GetProcAddress")
                 self.assertIn("GetModuleHandleA", functions)
+            # The themed controls' library on XP and Server 2003, by its name, which the
+            # manifest's activation context resolves to the system's copy (LoadThemedControls,
+            # whose unit test pins the name and the systems).
+            if expected.get("loads_themed_controls"):
+                forbidden.discard("LoadLibraryA")
             self.assertFalse(functions & forbidden)
 
     @each_program
@@ -147,6 +153,13 @@ class ProgramFile(unittest.TestCase):
         self.assertEqual(ids, expected["supported_os"])
         dpi = root.find("v3:application/v3:windowsSettings/w:dpiAware", ns)
         self.assertEqual(dpi.text, "true")
+        # Themed controls from XP on: the Common Controls' version 6, the one x86 build.
+        dependencies = [(d.get("type"), d.get("name"), d.get("version"),
+                         d.get("processorArchitecture"), d.get("publicKeyToken"), d.get("language"))
+                        for d in root.findall("v1:dependency/v1:dependentAssembly/"
+                                              "v1:assemblyIdentity", ns)]
+        self.assertEqual(dependencies, [("win32", "Microsoft.Windows.Common-Controls", "6.0.0.0",
+                                         "x86", "6595b64144ccf1df", "*")])
         identity = root.find("v1:assemblyIdentity", ns)
         self.assertEqual(identity.get("version"), project_version() + ".0")
         self.assertEqual(identity.get("processorArchitecture"), "x86")

@@ -21,7 +21,7 @@ inline std::vector<std::string> WhatIsNotClean() {
     } left[] = {
         {"registry keys left open", sim::OpenRegKeys()},
         {"searches left open", sim::OpenFindHandles()},
-        {"file or folder handles left open", sim::OpenFileHandles()},
+        {"file, folder, mutex, process or token handles left open", sim::OpenFileHandles()},
         {"heap blocks never freed", sim::LiveHeapBlocks()},
         {"global blocks neither freed nor handed over", sim::LiveGlobalBlocks()},
         {"global blocks left locked", sim::LockedGlobalBlocks()},

@@ -132,33 +132,10 @@ bool FromWindows2000() {
     return IsNtVersionFrom(5);
 }
 
-} // namespace
-
-void ResetAccounts() {
-    programAccount = kUserAccount;
-    shellAccount = kUserAccount;
-    shellAccess = ShellAccess::kOpen;
-    opened.clear();
-}
-
-void RunProgramAs(const std::string &account) {
-    if (IsAccount(account, "RunProgramAs")) {
-        programAccount = account;
-        UseUserHive(account);
-    }
-}
-
-void SetShell(const std::string &account, ShellAccess access) {
-    if (access == ShellAccess::kNoShell || IsAccount(account, "SetShell")) {
-        shellAccount = account;
-        shellAccess = access;
-    }
-}
-
 // The 95 family has no working form of these (where it has the name at all, the call fails with
-// ERROR_CALL_NOT_IMPLEMENTED), so GetProcAddress finds none of them there; GetShellWindow is
-// documented from Windows 2000 on, so NT 4 lacks it too. OpenProcess, GetCurrentProcessId and
-// GetWindowThreadProcessId are on every system and imported as they are.
+// ERROR_CALL_NOT_IMPLEMENTED, as they do here when called there), so GetProcAddress finds none of
+// them there; GetShellWindow is documented from Windows 2000 on, so NT 4 lacks it too. OpenProcess,
+// GetCurrentProcessId and GetWindowThreadProcessId are on every system and imported as they are.
 void DefineAccountEntryPoints() {
     DefineEntryPointWhere("advapi32.dll", "OpenProcessToken",
                           Entry(reinterpret_cast<void (*)()>(&OpenProcessToken)), &IsNtVersion);
@@ -173,6 +150,30 @@ void DefineAccountEntryPoints() {
     DefineEntryPointWhere("kernel32.dll", "ExpandEnvironmentStringsW",
                           Entry(reinterpret_cast<void (*)()>(&ExpandEnvironmentStringsW)),
                           &IsNtVersion);
+}
+
+} // namespace
+
+void ResetAccounts() {
+    programAccount = kUserAccount;
+    shellAccount = kUserAccount;
+    shellAccess = ShellAccess::kOpen;
+    opened.clear();
+    DefineAccountEntryPoints();
+}
+
+void RunProgramAs(const std::string &account) {
+    if (IsAccount(account, "RunProgramAs")) {
+        programAccount = account;
+        UseUserHive(account);
+    }
+}
+
+void SetShell(const std::string &account, ShellAccess access) {
+    if (access == ShellAccess::kNoShell || IsAccount(account, "SetShell")) {
+        shellAccount = account;
+        shellAccess = access;
+    }
 }
 
 } // namespace sim

@@ -5,6 +5,7 @@
 // Leaves out: code pages other than 1252, 932 and 65001; under 932 and 65001 only lengths and
 // character steps change, not how names are rendered (names.cpp renders Windows-1252).
 #include "platform/sim/internal.h"
+#include "platform/sim/codepage.h"
 
 namespace sim {
 namespace {

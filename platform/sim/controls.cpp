@@ -8,6 +8,7 @@
 // (the 95 family's stop at 32,767); the disabled state keeping clicks away: a disabled button
 // still notifies its dialog.
 #include "platform/sim/window_system.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,6 +241,8 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, i
     window->handle = NewHandle();
     window->procedure = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
     window->className = className == nullptr ? "" : className;
+    window->lone = true;
+    window->systemMenu = (style & WS_SYSMENU) != 0;
     Control control;
     control.layout = {0, className == nullptr ? "" : className, style, text == nullptr ? "" : text};
     control.window = NewHandle();

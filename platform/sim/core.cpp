@@ -3,6 +3,7 @@
 //
 // Leaves out: threads (one last error for the whole process).
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +14,8 @@ namespace {
 std::vector<std::string> faults;
 std::vector<Call> calls;
 DWORD lastError = 0;
-void (*callHook)(const Call &) = nullptr;
+void (*callHook)(void *, const Call &) = nullptr;
+void *callHookContext = nullptr;
 bool inCallHook = false;
 Platform platform = Platform::kWine;
 
@@ -43,10 +45,15 @@ void Reset() {
     calls.clear();
     failures.clear();
     callHook = nullptr;
+    callHookContext = nullptr;
     platform = Platform::kWine;
+    // Each part resets itself, and only itself. The system's modules come before the parts
+    // that put entry points in them: the registry (NtDeleteKey), the accounts (the calls older
+    // systems lack), the hardware and the machine (memory, disk, the power library).
     ResetLastError();
     ResetHeap();
     ResetVersion();
+    ResetLibraries();
     ResetRegistry();
     ResetAccounts();
     ResetEnvironment();
@@ -54,6 +61,7 @@ void Reset() {
     ResetClock();
     ResetWindows();
     ResetHardware();
+    ResetMachine();
     ResetCodePage();
     ResetClipboard();
 }
@@ -77,7 +85,7 @@ DWORD EnterCall(const Call &call) {
     calls.push_back(call);
     if (callHook != nullptr && !inCallHook) {
         inCallHook = true;
-        callHook(calls.back());
+        callHook(callHookContext, calls.back());
         inCallHook = false;
     }
     for (const ScriptedFailure &failure : failures) {
@@ -111,8 +119,9 @@ const char *PlatformName(Platform which) {
     return which == Platform::kWindows ? "Windows" : "Wine";
 }
 
-void OnCall(void (*hook)(const Call &call)) {
+void OnCall(void (*hook)(void *context, const Call &call), void *context) {
     callHook = hook;
+    callHookContext = context;
 }
 void ClearCalls() {
     calls.clear();

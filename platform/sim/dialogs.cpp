@@ -1,13 +1,15 @@
 // The simulated dialogs and top-level windows: dialogs made from the templates a test defines,
 // their procedures and the default handling of Enter and Escape, show state, icons, captions,
-// user data, finding windows (another process's too), and the cursor.
+// user data, the system menu's close item, finding windows (another process's too, hung or
+// showing a box), asking them with a timeout, and the cursor.
 //
 // Leaves out: geometry, fonts and drawing (a template is the test's list of controls, not a
 // resource); the messages a dialog gets besides WM_INITDIALOG and WM_DESTROY (no WM_SETFONT,
 // WM_ACTIVATE, WM_SHOWWINDOW or WM_SIZE); keyboard navigation (Tab, arrows, mnemonics); owned and
-// child windows; window longs other than DWL_MSGRESULT and GWL_USERDATA; any cursor but the
-// system's.
+// child windows; window longs other than DWL_MSGRESULT and GWL_USERDATA; the system menu's
+// other items; any cursor but the system's.
 #include "platform/sim/window_system.h"
+#include "platform/sim/names.h"
 
 #include <cstring>
 
@@ -41,6 +43,15 @@ Window *FindWindow(HWND handle) {
         }
     }
     return nullptr;
+}
+
+Window *FindTopLevel(HWND handle) {
+    Window *window = FindWindow(handle);
+    Window *owner = nullptr;
+    if (window == nullptr && FindControlByHandle(handle, &owner) != nullptr && owner->lone) {
+        window = owner;
+    }
+    return window;
 }
 
 void Destroy(Window *window) {
@@ -135,12 +146,108 @@ BOOL WINAPI ShowWindow(HWND handle, int show) {
     if (window == nullptr) {
         return FALSE;
     }
+    if (window->hung) {
+        Fault("ShowWindow on another process's hung window, which waits for its thread for ever");
+        return FALSE;
+    }
     bool wasVisible = window->visible;
     window->visible = show != SW_HIDE;
     window->shownWith = show;
     window->minimised = show == SW_SHOWMINIMIZED ||
                         (window->minimised && show != SW_RESTORE && show != SW_SHOWNORMAL);
     return wasVisible ? TRUE : FALSE;
+}
+
+// As ShowWindow, without waiting for the window's thread.
+BOOL WINAPI ShowWindowAsync(HWND handle, int show) {
+    LogCall("ShowWindowAsync", std::to_string(show));
+    Window *window = FindWindow(handle);
+    if (window == nullptr) {
+        return FALSE;
+    }
+    window->minimised = show == SW_SHOWMINIMIZED ||
+                        (window->minimised && show != SW_RESTORE && show != SW_SHOWNORMAL);
+    return TRUE;
+}
+
+// A window of the program answers at once, another process's unless it is hung: then the call
+// fails at once with SMTO_ABORTIFHUNG, or after the timeout without it.
+LRESULT WINAPI SendMessageTimeoutA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam,
+                                   UINT flags, UINT timeout, PDWORD_PTR result) {
+    LogCall("SendMessageTimeoutA", Hex(message) + " " + Hex(flags) + " " + std::to_string(timeout));
+    Window *window = FindWindow(handle);
+    Window *owner = nullptr;
+    Control *control = window == nullptr ? FindControlByHandle(handle, &owner) : nullptr;
+    if (control != nullptr) {
+        LRESULT answer = ControlMessage(owner, *control, message, wParam, lParam);
+        if (result != nullptr) {
+            *result = static_cast<DWORD_PTR>(answer);
+        }
+        return 1;
+    }
+    if (window == nullptr || !window->alive) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (window->hung) {
+        if ((flags & SMTO_ABORTIFHUNG) == 0) {
+            AdvanceClock(timeout);
+        }
+        SetLastError(ERROR_TIMEOUT);
+        return 0;
+    }
+    LRESULT answer = window->elsewhere ? 0 : CallProcedure(window, message, wParam, lParam);
+    if (result != nullptr) {
+        *result = static_cast<DWORD_PTR>(answer);
+    }
+    return 1;
+}
+
+// The box another process shows over its window, or the program's own box that the window
+// owns, or else the window itself.
+HWND WINAPI GetLastActivePopup(HWND handle) {
+    LogCall("GetLastActivePopup");
+    Window *window = FindTopLevel(handle);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    if (window->popup != nullptr) {
+        return window->popup;
+    }
+    for (auto box = openBoxes.rbegin(); box != openBoxes.rend(); ++box) {
+        if (box->owner == handle) {
+            return box->box;
+        }
+    }
+    return handle;
+}
+
+// A window's system menu, which a dialog has and a lone window has with WS_SYSMENU: its handle
+// is the window's own, one past.
+HMENU WINAPI GetSystemMenu(HWND handle, BOOL revert) {
+    LogCall("GetSystemMenu", std::to_string(revert));
+    Window *window = FindTopLevel(handle);
+    if (window == nullptr || window->elsewhere || revert != FALSE) {
+        Fault("GetSystemMenu as the simulation does not model it");
+        return nullptr;
+    }
+    if (!window->systemMenu) {
+        return nullptr;
+    }
+    return reinterpret_cast<HMENU>(reinterpret_cast<uintptr_t>(handle) + 1);
+}
+
+// Only the close item, by command, is modelled; answers its state before, as the real call.
+BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+    LogCall("EnableMenuItem", Hex(item) + " " + Hex(flags));
+    Window *window = FindTopLevel(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(menu) - 1));
+    if (window == nullptr || item != SC_CLOSE || (flags & ~MF_GRAYED) != MF_BYCOMMAND) {
+        Fault("EnableMenuItem as the simulation does not model it");
+        return -1;
+    }
+    BOOL previous = window->closeGreyed ? MF_GRAYED : MF_ENABLED;
+    window->closeGreyed = (flags & MF_GRAYED) != 0;
+    return previous;
 }
 
 BOOL WINAPI UpdateWindow(HWND handle) {
@@ -174,25 +281,27 @@ LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
     LogCall("SetWindowLongA", std::to_string(index) + " " + std::to_string(value));
     Window *window = FindWindow(handle);
     if (window == nullptr || window->elsewhere ||
-        (index != DWL_MSGRESULT && index != GWL_USERDATA)) {
+        (index != DWL_MSGRESULT && index != GWL_USERDATA && index != DWL_USER)) {
         Fault("SetWindowLongA on what the simulation does not model");
         return 0;
     }
-    LONG &slot = index == DWL_MSGRESULT ? window->messageResult : window->userData;
+    LONG &slot = index == DWL_MSGRESULT ? window->messageResult
+                 : index == DWL_USER    ? window->dialogUser
+                                        : window->userData;
     LONG previous = slot;
     slot = value;
     return previous;
 }
 
-// Any top-level window's user data, another process's too.
+// Any top-level window's user data, another process's too; a dialog's own data, the program's only.
 LONG WINAPI GetWindowLongA(HWND handle, int index) {
     LogCall("GetWindowLongA", std::to_string(index));
     Window *window = FindWindow(handle);
-    if (window == nullptr || index != GWL_USERDATA) {
+    if (window == nullptr || (index != GWL_USERDATA && (index != DWL_USER || window->elsewhere))) {
         Fault("GetWindowLongA on what the simulation does not model");
         return 0;
     }
-    return window->userData;
+    return index == DWL_USER ? window->dialogUser : window->userData;
 }
 
 // The top-level windows of a class after the one given, whatever their captions; a dialog's
@@ -225,7 +334,14 @@ BOOL WINAPI IsIconic(HWND handle) {
 
 BOOL WINAPI SetForegroundWindow(HWND handle) {
     LogCall("SetForegroundWindow");
-    if (FindWindow(handle) == nullptr) {
+    bool box = false;
+    for (const OpenBox &open : openBoxes) {
+        box = box || open.box == handle;
+    }
+    for (auto &window : windows) {
+        box = box || window->popup == handle;
+    }
+    if (FindWindow(handle) == nullptr && !box) {
         return FALSE;
     }
     foreground = handle;

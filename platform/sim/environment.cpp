@@ -3,6 +3,7 @@
 // Leaves out: reading or changing the environment otherwise (GetEnvironmentVariable and the
 // like); the ANSI form of the expansion; a limit on the expanded text's length.
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <map>
 
@@ -44,6 +45,10 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD
     std::u16string text = FromWide(source);
     LogCall("ExpandEnvironmentStringsW",
             Quote(NarrowAnsi(text).c_str()) + " " + std::to_string(size));
+    if (!IsNtVersion()) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED); // the 95 family's stub
+        return 0;
+    }
     std::u16string expanded;
     size_t at = 0;
     while (at < text.size()) {

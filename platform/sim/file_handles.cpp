@@ -6,6 +6,7 @@
 // FILE_FLAG_BACKUP_SEMANTICS (no FILE_FLAG_DELETE_ON_CLOSE); a mutex's ownership and waits: a
 // named mutex is only its name.
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 #include <cstring>
 
@@ -111,34 +112,34 @@ void HoldNameElsewhere(const std::string &name, bool asMutex) {
 using namespace sim;
 using namespace sim::fs;
 
-HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
-                          DWORD disposition, DWORD flags, HANDLE) {
-    std::string text = path == nullptr ? std::string() : std::string(path);
-    Call call{"CreateFileA",
-              Quote(path) + " " + Hex(access) + " " + Hex(share) + " " + Hex(flags),
-              text,
-              "",
-              {access, share, disposition, flags}};
-    if (DWORD failure = EnterCall(call)) {
+namespace {
+
+// Both opens once the path is read: the call logged as given, then the entry opened.
+HANDLE EnterOpen(const char *name, const std::string &args, const std::string &text,
+                 const std::u16string &path, DWORD access, DWORD share, DWORD disposition,
+                 DWORD flags) {
+    if (DWORD failure = EnterCall({name, args, text, "", {access, share, disposition, flags}})) {
         SetLastError(failure);
         return INVALID_HANDLE_VALUE;
     }
-    return Open(WidenAnsi(text), access, share, disposition, flags);
+    return Open(path, access, share, disposition, flags);
+}
+
+} // namespace
+
+HANDLE WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                          DWORD disposition, DWORD flags, HANDLE) {
+    std::string text = path == nullptr ? std::string() : std::string(path);
+    return EnterOpen("CreateFileA",
+                     Quote(path) + " " + Hex(access) + " " + Hex(share) + " " + Hex(flags), text,
+                     WidenAnsi(text), access, share, disposition, flags);
 }
 
 HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
                           DWORD disposition, DWORD flags, HANDLE) {
     std::string text = NarrowAnsi(FromWide(path));
-    Call call{"CreateFileW",
-              Quote(text.c_str()) + " " + Hex(access),
-              text,
-              "",
-              {access, share, disposition, flags}};
-    if (DWORD failure = EnterCall(call)) {
-        SetLastError(failure);
-        return INVALID_HANDLE_VALUE;
-    }
-    return Open(FromWide(path), access, share, disposition, flags);
+    return EnterOpen("CreateFileW", Quote(text.c_str()) + " " + Hex(access), text, FromWide(path),
+                     access, share, disposition, flags);
 }
 
 BOOL WINAPI WriteFile(HANDLE handle, LPCVOID data, DWORD size, LPDWORD written, LPVOID) {

@@ -5,6 +5,7 @@
 // fill; times that change (an entry's are fixed from its id). A look-up through more than eight
 // links finds nothing.
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <utility>

@@ -5,6 +5,7 @@
 // "a.html"); a search sees its folder as it was when it began, not the entries made or removed
 // since.
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 #include <cstring>
 
@@ -230,52 +231,52 @@ int OpenFindHandles() {
 using namespace sim;
 using namespace sim::fs;
 
-HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
-    std::string text = pattern == nullptr ? std::string() : std::string(pattern);
-    if (DWORD failure = EnterCall({"FindFirstFileA", Quote(pattern), text})) {
+namespace {
+
+// A search's start and each next entry, into the caller's record, ANSI or wide: the call
+// logged with the pattern as the log shows it (text), the search made on its real names.
+template <typename Data>
+HANDLE FindFirstInto(const char *call, const std::string &text, const std::u16string &pattern,
+                     Data *data) {
+    if (DWORD failure = EnterCall({call, Quote(text.c_str()), text})) {
         SetLastError(failure);
         return INVALID_HANDLE_VALUE;
     }
     Record first;
-    HANDLE search = FindFirst(WidenAnsi(text), &first);
+    HANDLE search = FindFirst(pattern, &first);
     if (search != INVALID_HANDLE_VALUE) {
         Fill(data, first);
     }
     return search;
+}
+
+template <typename Data> BOOL FindNextInto(const char *call, HANDLE handle, Data *data) {
+    LogCall(call);
+    Record next;
+    if (!FindNext(handle, &next)) {
+        return FALSE;
+    }
+    Fill(data, next);
+    return TRUE;
+}
+
+} // namespace
+
+HANDLE WINAPI FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+    std::string text = pattern == nullptr ? std::string() : std::string(pattern);
+    return FindFirstInto("FindFirstFileA", text, WidenAnsi(text), data);
 }
 
 HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
-    std::string text = NarrowAnsi(FromWide(pattern));
-    if (DWORD failure = EnterCall({"FindFirstFileW", Quote(text.c_str()), text})) {
-        SetLastError(failure);
-        return INVALID_HANDLE_VALUE;
-    }
-    Record first;
-    HANDLE search = FindFirst(FromWide(pattern), &first);
-    if (search != INVALID_HANDLE_VALUE) {
-        Fill(data, first);
-    }
-    return search;
+    return FindFirstInto("FindFirstFileW", NarrowAnsi(FromWide(pattern)), FromWide(pattern), data);
 }
 
 BOOL WINAPI FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
-    LogCall("FindNextFileA");
-    Record next;
-    if (!FindNext(handle, &next)) {
-        return FALSE;
-    }
-    Fill(data, next);
-    return TRUE;
+    return FindNextInto("FindNextFileA", handle, data);
 }
 
 BOOL WINAPI FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) {
-    LogCall("FindNextFileW");
-    Record next;
-    if (!FindNext(handle, &next)) {
-        return FALSE;
-    }
-    Fill(data, next);
-    return TRUE;
+    return FindNextInto("FindNextFileW", handle, data);
 }
 
 BOOL WINAPI FindClose(HANDLE handle) {

@@ -1,6 +1,7 @@
 // The simulated file system's test side: planting folders, files and links at literal paths,
 // marking entries, choosing the volumes' ways, and looking at what is there.
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <map>
 #include <memory>

@@ -99,9 +99,19 @@
 //             (winnt.h)": "If the surrogacy bit is set, the file or directory represents another
 //             named entity"; "Reparse Point Tags" (IO_REPARSE_TAG_RESERVED_ZERO is 0, no tag).
 //             WindowsAnswers.FileLinkListsAsALinkAndGoesAlone
+// 11. COM and LPT followed by a superscript digit (\u00B9, \u00B2, \u00B3), as a path's last name
+//    Wine     plain names, reached as themselves. Names.PathsAreRewrittenBeforeUse
+//    Windows  devices, as COM1 to COM9 and LPT1 to LPT9 are: "Naming Files, Paths, and
+//             Namespaces", Naming Conventions: "Do not use the following reserved names for the
+//             name of a file: CON, PRN, AUX, NUL, COM1, ... COM9, COM\u00B9, COM\u00B2, COM\u00B3, LPT1,
+//             ... LPT9, LPT\u00B9, LPT\u00B2, and LPT\u00B3. Also avoid these names followed immediately
+//             by an extension". (The page's later editions add COM0 and LPT0, which no release
+//             of Windows is documented to open as a device: plain names here on both.)
+//             WindowsAnswers.SuperscriptPortNamesAreDevices
 //
 // clang-format on
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 namespace sim {
 namespace fs {
@@ -462,6 +472,10 @@ BOOL WINAPI MoveFileA(LPCSTR from, LPCSTR to) {
 
 DWORD WINAPI GetShortPathNameW(LPCWSTR path, LPWSTR buffer, DWORD size) {
     if (Failed("GetShortPathNameW", path, " " + std::to_string(size))) {
+        return 0;
+    }
+    if (!IsNtVersion()) {
+        SetLastError(ERROR_CALL_NOT_IMPLEMENTED); // the 95 family's stub
         return 0;
     }
     if (path == nullptr) {

@@ -4,6 +4,7 @@
 // Leaves out: changing the display (ChangeDisplaySettingsA answers CDS_TEST only; anything else
 // is a fault); disks that the file system's files fill (free space is what a test sets).
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,18 +99,10 @@ FARPROC AsEntryPoint(void (*function)()) {
 } // namespace
 
 void ResetHardware() {
-    ResetLibraries();
-    ResetMachine();
-    DefineLibrary("kernel32.dll", true);
     DefineEntryPoint("kernel32.dll", "GlobalMemoryStatusEx",
                      AsEntryPoint(reinterpret_cast<void (*)()>(&GlobalMemoryStatusExSim)));
     DefineEntryPoint("kernel32.dll", "GetDiskFreeSpaceExA",
                      AsEntryPoint(reinterpret_cast<void (*)()>(&GetDiskFreeSpaceExASim)));
-    DefineLibrary("ntdll.dll", true);
-    DefineEntryPoint("ntdll.dll", "NtDeleteKey", NtDeleteKeyEntry());
-    DefineLibrary("advapi32.dll", true);
-    DefineLibrary("user32.dll", true);
-    DefineAccountEntryPoints();
 
     physicalMemory = 536870912;
     plainMemoryScripted = false;

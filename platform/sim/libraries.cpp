@@ -4,6 +4,7 @@
 // Leaves out: loading from a file (a library is what a test defines, and only the last component
 // of the name given counts), exports by ordinal, and DllMain.
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <map>
 #include <memory>
@@ -86,6 +87,11 @@ Library *Named(const std::string &file) {
 void ResetLibraries() {
     libraries.clear();
     nextHandle = kFirstLibrary;
+    // The system's modules, loaded with every program, in which the other parts put the entry
+    // points looked up at run time.
+    for (const char *module : {"kernel32.dll", "ntdll.dll", "advapi32.dll", "user32.dll"}) {
+        DefineLibrary(module, true);
+    }
 }
 
 void DefineLibrary(const std::string &file, bool loadedAtStart) {

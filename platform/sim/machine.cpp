@@ -221,21 +221,34 @@ DWORD WINAPI GetPriorityClass(HANDLE process) {
     return priorityClass;
 }
 
-BOOL WINAPI SetPriorityClass(HANDLE process, DWORD value) {
-    LogCall("SetPriorityClass", Hex(value));
-    if (process != kCurrentProcess) {
-        Fault("SetPriorityClass on a process other than the current one");
+namespace {
+
+// A priority the program sets on itself: the call logged, any other process or thread a fault,
+// then a scripted refusal, a value the system does not take, or the value kept.
+template <typename Value>
+BOOL SetOwnPriority(const char *call, const std::string &args, bool own, const char *other,
+                    bool fails, bool valid, Value value, Value &kept) {
+    LogCall(call, args);
+    if (!own) {
+        Fault(std::string(call) + " on " + other + " other than the current one");
     }
-    if (setClassFails) {
+    if (fails) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (!ValidClass(value)) {
+    if (!valid) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    priorityClass = value;
+    kept = value;
     return TRUE;
+}
+
+} // namespace
+
+BOOL WINAPI SetPriorityClass(HANDLE process, DWORD value) {
+    return SetOwnPriority("SetPriorityClass", Hex(value), process == kCurrentProcess, "a process",
+                          setClassFails, ValidClass(value), value, priorityClass);
 }
 
 int WINAPI GetThreadPriority(HANDLE thread) {
@@ -251,20 +264,9 @@ int WINAPI GetThreadPriority(HANDLE thread) {
 }
 
 BOOL WINAPI SetThreadPriority(HANDLE thread, int value) {
-    LogCall("SetThreadPriority", std::to_string(value));
-    if (thread != kCurrentThread) {
-        Fault("SetThreadPriority on a thread other than the current one");
-    }
-    if (setThreadFails) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    if (!ValidThreadPriority(value)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    threadPriority = value;
-    return TRUE;
+    return SetOwnPriority("SetThreadPriority", std::to_string(value), thread == kCurrentThread,
+                          "a thread", setThreadFails, ValidThreadPriority(value), value,
+                          threadPriority);
 }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *value) {

@@ -1,7 +1,8 @@
 // The simulated message boxes: each answer scripted by the test, or taken from what was queued
 // before the box opened, as the box's own loop takes it.
 //
-// Leaves out: the box's window (nothing can find it, and no time passes while it is open); its
+// Leaves out: the box's window beyond its handle (only GetLastActivePopup and
+// SetForegroundWindow know it, and no time passes while it is open); its
 // owner being disabled while it is open; a check that a scripted answer is one of the box's
 // buttons.
 #include "platform/sim/window_system.h"
@@ -11,6 +12,7 @@ namespace ui {
 
 std::deque<int> answers;
 std::vector<MessageBoxCall> boxes;
+std::vector<OpenBox> openBoxes;
 
 namespace {
 
@@ -47,10 +49,9 @@ int AnswerFromQueue(UINT flags) {
 using namespace sim;
 using namespace sim::ui;
 
-int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
-    LogCall("MessageBoxA", Quote(text) + " " + Quote(caption) + " " + Hex(flags));
-    boxes.push_back({owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, flags,
-                     IsEnabled(owner), false});
+namespace {
+
+int Answer(const char *text, UINT flags) {
     size_t box = boxes.size() - 1;
     if (int byKey = AnswerFromQueue(flags)) {
         boxes[box].closedByQueuedKey = true;
@@ -66,4 +67,18 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
     }
     Fault(std::string("a message box that no test answers: ") + (text == nullptr ? "" : text));
     return IDNO;
+}
+
+} // namespace
+
+// The box's window exists from the call on, so that a test acting on the call finds it.
+int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
+    HWND window = NewHandle();
+    openBoxes.push_back({window, owner});
+    LogCall("MessageBoxA", Quote(text) + " " + Quote(caption) + " " + Hex(flags));
+    boxes.push_back({owner, text == nullptr ? "" : text, caption == nullptr ? "" : caption, flags,
+                     IsEnabled(owner), false, window});
+    int answer = Answer(text, flags);
+    openBoxes.pop_back();
+    return answer;
 }

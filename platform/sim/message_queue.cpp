@@ -1,10 +1,13 @@
 // The simulated message queue and time: posted messages and input with the keys down when it
 // was posted, messages sent from elsewhere and paint as virtual time brings them, the thread's
-// message filter, dispatch, and the loop's calls that wait and let virtual time pass.
+// message filter, dispatch, the default handling of system commands and of presses on a
+// dialog's frame with the system's own loops they start, and the loop's calls that wait and let
+// virtual time pass.
 //
-// Leaves out: threads (what another process sends is an event at a virtual time, without
-// parameters, answered when the program serves its queue); time that passes on its own (only
-// Sleep and the waits here move it); timers (WM_TIMER comes only when posted); WM_CHAR, which
+// Leaves out: threads (what another process sends is an event at a virtual time, answered when
+// the program serves its queue); the person's part in a system loop (one that waits for a key or
+// a click ends once the queue is empty, and nothing is moved or sized); time that passes on its own
+// (only Sleep and the waits here move it); timers (WM_TIMER comes only when posted); WM_CHAR, which
 // TranslateMessage never makes; GetMessageA's window and range filters, which it ignores; waits on
 // handles (MsgWaitForMultipleObjects with any fails); a limit on the queue (NT's is 10,000 posted
 // messages); hooks other than the thread's own message filter.
@@ -22,10 +25,14 @@ std::set<WPARAM> postingKeysDown; // as Post records them
 std::set<WPARAM> keysDown;        // as GetKeyState reports them, for the message being handled
 bool quitPosted = false;
 int quitCode = 0;
-void (*messageHook)(HWND) = nullptr;
-void (*idleHook)(HWND) = nullptr;
-std::vector<Event> events;                        // in the order of their times
-std::deque<std::pair<size_t, UINT>> arrivedSends; // index in sent, message
+void (*messageHook)(void *, HWND) = nullptr;
+void *messageHookContext = nullptr;
+void (*idleHook)(void *, HWND) = nullptr;
+void *idleHookContext = nullptr;
+std::vector<Event> events; // in the order of their times
+std::deque<ArrivedSend> arrivedSends;
+bool answeringSent = false;
+std::vector<SystemLoop> systemLoops;
 std::vector<SentMessage> sent;
 std::vector<DWORD> paints;
 std::vector<UINT> inputDelivered;
@@ -52,7 +59,7 @@ void ArriveDue() {
         } else {
             arrivedKinds |= QS_SENDMESSAGE;
             sent.push_back({event.at, kNotAnswered});
-            arrivedSends.push_back({sent.size() - 1, event.message});
+            arrivedSends.push_back({sent.size() - 1, event.message, event.wParam, event.lParam});
         }
     }
 }
@@ -104,22 +111,87 @@ bool TakeMessage(MSG *msg, bool remove, UINT first = 0, UINT last = 0) {
     return true;
 }
 
-// A dialog's default handling of the left button pressed on its frame: the caption starts the
-// system's move loop, the minimise box minimises it.
-void PressedOnFrame(Window *window, const MSG &msg) {
-    if (msg.wParam == HTCAPTION || msg.wParam == HTMINBUTTON) {
-        frameActs.push_back({Now(), window->handle, static_cast<int>(msg.wParam)});
-        window->minimised = window->minimised || msg.wParam == HTMINBUTTON;
+// Not in the system's headers: the code the system's move and size loops give the thread's
+// message filter (Wine's; menus give MSGF_MENU).
+const int kMessageFilterSize = 4;
+const int kMessageFilterMenu = 2;
+
+// A system loop (moving, sizing, a menu) runs until the person ends it: one started by a press
+// of the left button ends when the button is let go; meanwhile the loop answers what is sent
+// and takes what is queued, swallowing input and dispatching the rest (after the thread's
+// message filter). One that no press started, or whose button is held on, waits for a key or
+// click that the simulation never gives: it ends once the queue is empty.
+void RunSystemLoop(Window *window, WPARAM command) {
+    bool pressed = IsKeyDown(VK_LBUTTON);
+    bool menu = (command & 0xFFF0) == SC_MOUSEMENU || (command & 0xFFF0) == SC_KEYMENU;
+    systemLoops.push_back({Now(), window->handle, command, pressed});
+    for (AnswerSent(); !queue.empty(); AnswerSent()) {
+        MSG msg = queue.front().msg;
+        keysDown = queue.front().keysDown;
+        queue.pop_front();
+        if (Filtered(msg, menu ? kMessageFilterMenu : kMessageFilterSize)) {
+            continue;
+        }
+        if (msg.message == WM_LBUTTONUP || msg.message == WM_NCLBUTTONUP) {
+            if (pressed) {
+                return;
+            }
+        } else if (!IsInputMessage(msg.message)) {
+            Route(msg);
+        }
     }
 }
 
-// A message reaches the window's procedure; WM_PAINT, which the procedure leaves to the
-// default handling, paints it, and so does a press on the frame that it leaves.
-INT_PTR Deliver(Window *window, const MSG &msg) {
-    INT_PTR result = CallProcedure(window, msg.message, msg.wParam, msg.lParam);
-    if (msg.message == WM_NCLBUTTONDOWN && result == FALSE) {
-        PressedOnFrame(window, msg);
+void DefaultSystemCommand(Window *window, WPARAM command) {
+    switch (command & 0xFFF0) {
+    case SC_SIZE:
+    case SC_MOVE:
+    case SC_MOUSEMENU:
+    case SC_KEYMENU:
+        RunSystemLoop(window, command);
+        break;
+    case SC_MINIMIZE:
+        window->minimised = true;
+        break;
+    case SC_CLOSE:
+        DialogMessage(window, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
     }
+}
+
+// A dialog's default handling of the left button pressed on its frame: the caption starts the
+// system's move loop and the system menu's icon its menu, the minimise box minimises it, and
+// the close box closes it unless the system menu's close item is greyed.
+void PressedOnFrame(Window *window, WPARAM hitTest) {
+    if (hitTest == HTCAPTION || hitTest == HTMINBUTTON) {
+        frameActs.push_back({Now(), window->handle, static_cast<int>(hitTest)});
+    }
+    switch (hitTest) {
+    case HTCAPTION:
+        DialogMessage(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        break;
+    case HTSYSMENU:
+        DialogMessage(window, WM_SYSCOMMAND, SC_MOUSEMENU | HTSYSMENU, 0);
+        break;
+    case HTMINBUTTON:
+        DialogMessage(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        break;
+    case HTCLOSE:
+        if (!window->closeGreyed) {
+            DialogMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// A message reaches the window's procedure, with the default handling of what it leaves;
+// WM_PAINT, which the procedure leaves to the default handling, paints it.
+INT_PTR Deliver(Window *window, const MSG &msg) {
+    INT_PTR result = DialogMessage(window, msg.message, msg.wParam, msg.lParam);
     if (msg.message == WM_PAINT && window->needsPaint) {
         window->needsPaint = false;
         window->paintHandOuts = 0;
@@ -175,16 +247,29 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Queue(window, message, wParam, lParam, kind);
 }
 
+INT_PTR DialogMessage(Window *window, UINT message, WPARAM wParam, LPARAM lParam) {
+    INT_PTR result = CallProcedure(window, message, wParam, lParam);
+    if (result == FALSE && message == WM_SYSCOMMAND) {
+        DefaultSystemCommand(window, wParam);
+    } else if (result == FALSE && message == WM_NCLBUTTONDOWN) {
+        PressedOnFrame(window, wParam);
+    }
+    return result;
+}
+
 void AnswerSent() {
     ArriveDue();
     while (!arrivedSends.empty()) {
-        auto arrived = arrivedSends.front();
+        ArrivedSend arrived = arrivedSends.front();
         arrivedSends.pop_front();
         Window *dialog = FindWindow(LastDialog());
         if (dialog != nullptr && dialog->alive) {
-            CallProcedure(dialog, arrived.second, 0, 0);
+            bool answering = answeringSent;
+            answeringSent = true;
+            DialogMessage(dialog, arrived.message, arrived.wParam, arrived.lParam);
+            answeringSent = answering;
         }
-        sent[arrived.first].answered = Now();
+        sent[arrived.index].answered = Now();
     }
 }
 
@@ -225,13 +310,20 @@ BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam
 
 BOOL WINAPI GetMessageA(LPMSG msg, HWND, UINT, UINT) {
     if (messageHook != nullptr && WindowExists(LastDialog())) {
-        messageHook(LastDialog());
+        messageHook(messageHookContext, LastDialog());
     }
     AnswerSent();
     arrivedKinds = 0;
-    // A quit message comes only once nothing else is queued; before it, the person acts.
+    // A quit message comes only once nothing else is queued; before it, the person acts, and
+    // acts again when what came of it was only a message sent from elsewhere, now answered.
     if (!AnythingWaiting() && !quitPosted && idleHook != nullptr && LastDialog() != nullptr) {
-        idleHook(LastDialog());
+        size_t answered;
+        do {
+            answered = sent.size();
+            idleHook(idleHookContext, LastDialog());
+            AnswerSent();
+        } while (!AnythingWaiting() && !quitPosted && sent.size() != answered &&
+                 LastDialog() != nullptr);
     }
     // Otherwise the program waits for what comes from outside.
     while (!AnythingWaiting() && !quitPosted && !events.empty()) {
@@ -335,6 +427,11 @@ void WINAPI PostQuitMessage(int code) {
     LogCall("PostQuitMessage", std::to_string(code));
     quitPosted = true;
     quitCode = code;
+}
+
+BOOL WINAPI InSendMessage() {
+    LogCall("InSendMessage");
+    return answeringSent ? TRUE : FALSE;
 }
 
 SHORT WINAPI GetKeyState(int key) {

@@ -7,6 +7,7 @@
 // ANSI calls refuse them); the code page and flags that MultiByteToWideChar and
 // WideCharToMultiByte are given, which convert as Windows-1252 whatever they ask.
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -230,12 +231,17 @@ bool IsDosDeviceName(const std::u16string &component) {
         --end;
     }
     std::u16string stem = FoldWide(component.substr(0, end));
-    if (stem == u"CON" || stem == u"PRN" || stem == u"AUX" || stem == u"NUL") {
+    if (stem == u"CON" || stem == u"PRN" || stem == u"AUX" || stem == u"NUL" || stem == u"CONIN$" ||
+        stem == u"CONOUT$") {
         return true;
     }
-    return stem.size() == 4 &&
-           (stem.compare(0, 3, u"COM") == 0 || stem.compare(0, 3, u"LPT") == 0) &&
-           stem[3] >= u'1' && stem[3] <= u'9';
+    if (stem.size() != 4 || (stem.compare(0, 3, u"COM") != 0 && stem.compare(0, 3, u"LPT") != 0)) {
+        return false;
+    }
+    char16_t digit = stem[3];
+    bool superscript = digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+    return (digit >= u'1' && digit <= u'9') ||
+           (superscript && CurrentPlatform() == Platform::kWindows);
 }
 
 std::vector<std::u16string> SplitAtBackslashes(const std::u16string &text) {

@@ -4,6 +4,7 @@
 //
 // Leaves out: processes that run on their own: each acts only before the call a test names.
 #include "platform/sim/file_system.h"
+#include "platform/sim/names.h"
 
 namespace sim {
 

@@ -1,11 +1,13 @@
 // The simulated registry's Win32 entry points: opening, creating, closing and deleting keys
-// (through ntdll's NtDeleteKey too), reading and writing values, enumerating subkeys.
+// (through ntdll's NtDeleteKey too), reading and writing values (text wide or rendered through the
+// code page), enumerating subkeys.
 //
 // Leaves out: access checks (a handle opened for reading may write and delete); class names and
 // last-write times (none, and zero); options of RegCreateKeyEx other than REG_OPTION_CREATE_LINK
-// (no volatile keys); RegQueryInfoKeyA counts the longest value name in bytes, not in UTF-16
-// units. RegDeleteKeyA follows each family's rule: NT's deletes only a key without subkeys, the 95
-// family's takes them with it.
+// (no volatile keys); RegQueryInfoKeyA counts the longest value name and data as the ANSI calls
+// read them, not as stored in UTF-16; the wide calls' key and value names are read through the
+// code page (only a value's data is kept in UTF-16). RegDeleteKeyA follows each family's rule: NT's
+// deletes only a key without subkeys, the 95 family's takes them with it.
 //
 // Where Wine and Windows answer differently (the table at the top of files.cpp, continued):
 //
@@ -26,6 +28,8 @@
 //
 // clang-format on
 #include "platform/sim/registry_keys.h"
+#include "platform/sim/codepage.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,14 +69,48 @@ LONG AnswerData(const std::string &data, LPBYTE buffer, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
-// What RegCreateKeyExA and RegCreateKeyExW do once the call is logged and not failed: the key
-// below the very key the handle opened, made when missing (as a link when asked).
-LONG CreateBelow(HKEY key, HKEY hive, const std::string &path, const std::string &sub,
-                 DWORD options, REGSAM access, PHKEY result, LPDWORD disposition) {
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
+// One call on an open key, as every entry point takes it: the handle resolved to the hive and
+// path it opened (joined with the subkey the call names, if any) and its access, for the log.
+struct KeyCall {
+    HKEY hive = nullptr;
+    std::string base; // the handle's own path
+    std::string path; // with the subkey joined
+    REGSAM access = 0;
+    bool valid = false;
+};
+
+KeyCall ResolveCall(HKEY key, const std::string &subKey = std::string()) {
+    KeyCall call;
+    call.valid = Resolve(key, &call.hive, &call.base, &call.access);
+    call.path = JoinPath(call.base, subKey);
+    return call;
+}
+
+// The way into every entry point on a key: the call logged, then its early answers in the order
+// the system gives them: a handle that is no open key, the arguments' own fault (argumentsError,
+// ERROR_SUCCESS when none), the failure FailCall scripted, a key deleted since it was opened.
+// ERROR_SUCCESS with the key's node to go on.
+LONG EnterKeyCall(HKEY key, const KeyCall &call, const char *name, const std::string &args,
+                  Key **node, const std::string &second = std::string(),
+                  std::vector<DWORD> numbers = {}, LONG argumentsError = ERROR_SUCCESS) {
+    LONG failure = Enter(name, args, call.hive, call.path, second, std::move(numbers));
+    if (!call.valid) {
+        return ERROR_INVALID_HANDLE;
     }
+    if (argumentsError != ERROR_SUCCESS) {
+        return argumentsError;
+    }
+    if (failure != ERROR_SUCCESS) {
+        return failure;
+    }
+    *node = NodeOf(key);
+    return *node == nullptr ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+}
+
+// What RegCreateKeyExA and RegCreateKeyExW do once the call is in: the key below the very key
+// the handle opened (start), made when missing (as a link when asked).
+LONG CreateBelow(Key *start, HKEY hive, const std::string &path, const std::string &sub,
+                 DWORD options, REGSAM access, PHKEY result, LPDWORD disposition) {
     std::vector<std::string> parts = SplitPath(sub);
     if (start == users.get() && (parts.empty() || UserHive(parts[0], false) == nullptr)) {
         return ERROR_ACCESS_DENIED; // a hive is loaded, never made by a program
@@ -92,29 +130,21 @@ LONG CreateBelow(HKEY key, HKEY hive, const std::string &path, const std::string
 } // namespace
 
 LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LONG failure =
-        Enter("RegOpenKeyExA",
-              KeyName(hive, path) + " " + (options != 0 ? Hex(options) + " " : "") + Hex(access),
-              hive, path, "", {options, static_cast<DWORD>(access)});
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
+    std::string sub = subKey == nullptr ? "" : subKey;
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(key, call, "RegOpenKeyExA",
+                              KeyName(call.hive, call.path) + " " +
+                                  (options != 0 ? Hex(options) + " " : "") + Hex(access),
+                              &start, "", {options, static_cast<DWORD>(access)});
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     // Below the very key the handle opened, not whatever now has its path.
     HKEY realHive;
     std::string realPath;
-    Key *found = LocateFrom(hive, start, base, subKey == nullptr ? "" : subKey,
-                            (options & REG_OPTION_OPEN_LINK) == 0, &realHive, &realPath);
+    Key *found = LocateFrom(call.hive, start, call.base, sub, (options & REG_OPTION_OPEN_LINK) == 0,
+                            &realHive, &realPath);
     if (found == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -124,21 +154,16 @@ LONG WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
 
 LONG WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
                             LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LONG failure =
-        Enter("RegCreateKeyExA", HiveName(hive) + "\\" + path + " " + Hex(access), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
+    std::string sub = subKey == nullptr ? "" : subKey;
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(key, call, "RegCreateKeyExA",
+                              HiveName(call.hive) + "\\" + call.path + " " + Hex(access), &start);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     // The ANSI call's options are not read: no link is made through it.
-    return CreateBelow(key, hive, path, subKey == nullptr ? "" : subKey, 0, access, result,
-                       disposition);
+    return CreateBelow(start, call.hive, call.path, sub, 0, access, result, disposition);
 }
 
 namespace {
@@ -182,38 +207,26 @@ bool ParseLinkTarget(const std::string &target, HKEY *hive, std::string *path) {
 
 LONG WINAPI RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD options, REGSAM access,
                             LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, Narrowed(subKey));
-    LONG failure =
-        Enter("RegCreateKeyExW",
-              HiveName(hive) + "\\" + path + " " + Hex(options) + " " + Hex(access), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
+    std::string sub = Narrowed(subKey);
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(
+        key, call, "RegCreateKeyExW",
+        HiveName(call.hive) + "\\" + call.path + " " + Hex(options) + " " + Hex(access), &start);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    return CreateBelow(key, hive, path, Narrowed(subKey), options, access, result, disposition);
+    return CreateBelow(start, call.hive, call.path, sub, options, access, result, disposition);
 }
 
 LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE *data,
                            DWORD size) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
     std::string name = Narrowed(valueName);
-    LONG failure = Enter("RegSetValueExW", Quote(name.c_str()), hive, path, name);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, ResolveCall(key), "RegSetValueExW", Quote(name.c_str()), &node, name);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     std::string bytes(reinterpret_cast<const char *>(data), size);
     if (node->isLink && type == REG_LINK && SameName(name, "SymbolicLinkValue")) {
@@ -252,39 +265,46 @@ LONG WINAPI RegCloseKey(HKEY key) {
     return ERROR_SUCCESS;
 }
 
-LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
-                             LPBYTE buffer, LPDWORD size) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    std::string name = valueName == nullptr ? "" : valueName;
-    LONG failure =
-        Enter("RegQueryValueExA",
-              Quote(valueName) + " " + (size == nullptr ? "(null)" : std::to_string(*size)), hive,
-              path, name);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
+namespace {
+
+// What both value reads begin with: the call logged, its arguments checked, the value found
+// (its type given back); ERROR_SUCCESS with the value, or what the call answers.
+LONG FindQueriedValue(const char *call, HKEY key, const std::string &name,
+                      const std::string &quoted, LPDWORD reserved, LPDWORD type, LPBYTE buffer,
+                      LPDWORD size, Value **found) {
+    bool wrongArguments = reserved != nullptr || (buffer != nullptr && size == nullptr);
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, ResolveCall(key), call,
+                     quoted + " " + (size == nullptr ? "(null)" : std::to_string(*size)), &node,
+                     name, {}, wrongArguments ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
-    if (reserved != nullptr || (buffer != nullptr && size == nullptr)) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
-    }
-    Value *value = FindValue(node, name);
-    if (value == nullptr) {
+    *found = FindValue(node, name);
+    if (*found == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
     if (type != nullptr) {
-        *type = value->type;
+        *type = (*found)->type;
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
+                             LPBYTE buffer, LPDWORD size) {
+    std::string name = valueName == nullptr ? "" : valueName;
+    Value *value;
+    LONG found = FindQueriedValue("RegQueryValueExA", key, name, Quote(valueName), reserved, type,
+                                  buffer, size, &value);
+    if (found != ERROR_SUCCESS) {
+        return found;
     }
     // Text read through the ANSI call always comes with its terminator, even when it was
-    // stored without one.
-    // A text stored in UTF-16 comes rendered through the code page, and sized as rendered.
+    // stored without one; a text stored in UTF-16 comes rendered through the code page, and
+    // sized as rendered.
     std::string data = value->data;
     bool text = value->type == REG_SZ || value->type == REG_EXPAND_SZ;
     if (text && (data.empty() || data.back() != '\0')) {
@@ -295,33 +315,12 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWO
 
 LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type,
                              LPBYTE buffer, LPDWORD size) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
     std::string name = Narrowed(valueName);
-    LONG failure =
-        Enter("RegQueryValueExW",
-              Quote(name.c_str()) + " " + (size == nullptr ? "(null)" : std::to_string(*size)),
-              hive, path, name);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr || (buffer != nullptr && size == nullptr)) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
-    }
-    Value *value = FindValue(node, name);
-    if (value == nullptr) {
-        return ERROR_FILE_NOT_FOUND;
-    }
-    if (type != nullptr) {
-        *type = value->type;
+    Value *value;
+    LONG found = FindQueriedValue("RegQueryValueExW", key, name, Quote(name.c_str()), reserved,
+                                  type, buffer, size, &value);
+    if (found != ERROR_SUCCESS) {
+        return found;
     }
     if (!IsText(value->type)) {
         return AnswerData(value->data, buffer, size);
@@ -339,20 +338,11 @@ LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDW
 
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE *data,
                            DWORD size) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    LONG failure = Enter("RegSetValueExA", Quote(valueName), hive, path,
-                         valueName == nullptr ? "" : valueName);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    Key *node;
+    LONG early = EnterKeyCall(key, ResolveCall(key), "RegSetValueExA", Quote(valueName), &node,
+                              valueName == nullptr ? "" : valueName);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     StoreValue(node, valueName == nullptr ? "" : valueName, type,
                std::string(reinterpret_cast<const char *>(data), size));
@@ -363,22 +353,13 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
                              LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
                              LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                              LPDWORD securityLength, PFILETIME lastWrite) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    LONG failure = Enter("RegQueryInfoKeyA", KeyName(hive, path), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    KeyCall call = ResolveCall(key);
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, call, "RegQueryInfoKeyA", KeyName(call.hive, call.path), &node, "", {},
+                     reserved != nullptr ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     DWORD longestName = 0;
     for (auto &sub : node->subkeys) {
@@ -420,27 +401,17 @@ LONG WINAPI RegQueryInfoKeyA(HKEY key, LPSTR, LPDWORD, LPDWORD reserved, LPDWORD
 
 LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved,
                           LPSTR, LPDWORD, PFILETIME lastWrite) {
-    HKEY hive;
-    std::string path;
-    bool valid = Resolve(key, &hive, &path);
-    LONG failure =
-        Enter("RegEnumKeyExA",
-              std::to_string(index) + " " +
-                  (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)),
-              hive, path, std::to_string(index),
-              nameLength == nullptr ? std::vector<DWORD>{} : std::vector<DWORD>{*nameLength});
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (reserved != nullptr || name == nullptr || nameLength == nullptr) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *node = NodeOf(key);
-    if (node == nullptr) {
-        return ERROR_KEY_DELETED;
+    bool wrongArguments = reserved != nullptr || name == nullptr || nameLength == nullptr;
+    Key *node;
+    LONG early =
+        EnterKeyCall(key, ResolveCall(key), "RegEnumKeyExA",
+                     std::to_string(index) + " " +
+                         (nameLength == nullptr ? "(null)" : std::to_string(*nameLength)),
+                     &node, std::to_string(index),
+                     nameLength == nullptr ? std::vector<DWORD>{} : std::vector<DWORD>{*nameLength},
+                     wrongArguments ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     std::vector<Key *> ordered = Ordered(node);
     if (index >= ordered.size()) {
@@ -461,26 +432,18 @@ LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-    HKEY hive;
-    std::string base;
-    bool valid = Resolve(key, &hive, &base);
-    std::string path = JoinPath(base, subKey == nullptr ? "" : subKey);
-    LONG failure = Enter("RegDeleteKeyA", KeyName(hive, path), hive, path);
-    if (!valid) {
-        return ERROR_INVALID_HANDLE;
-    }
-    if (failure != ERROR_SUCCESS) {
-        return failure;
-    }
-    Key *start = NodeOf(key);
-    if (start == nullptr) {
-        return ERROR_KEY_DELETED;
+    std::string sub = subKey == nullptr ? "" : subKey;
+    KeyCall call = ResolveCall(key, sub);
+    Key *start;
+    LONG early = EnterKeyCall(key, call, "RegDeleteKeyA", KeyName(call.hive, call.path), &start);
+    if (early != ERROR_SUCCESS) {
+        return early;
     }
     // The key is opened as any key is: a link leads to its target, which is what goes; with no
     // subkey named, the key of the handle itself goes, a link opened as itself included.
-    bool itself = subKey == nullptr || subKey[0] == '\0';
-    Key *node =
-        LocateFrom(hive, start, base, subKey == nullptr ? "" : subKey, !itself, &hive, &path);
+    HKEY hive;
+    std::string path;
+    Key *node = LocateFrom(call.hive, start, call.base, sub, !sub.empty(), &hive, &path);
     if (node == nullptr) {
         return ERROR_FILE_NOT_FOUND;
     }
@@ -504,7 +467,8 @@ const NTSTATUS kStatusCannotDelete = static_cast<NTSTATUS>(0xC0000121);
 const NTSTATUS kStatusKeyDeleted = static_cast<NTSTATUS>(0xC000017C);
 
 // ntdll's NtDeleteKey: the very key the handle opened goes, a link opened as itself included,
-// whatever now has its name; rows R1 and R2 at the top of this file.
+// whatever now has its name; rows R1 and R2 at the top of this file. Its way in is its own: it
+// takes no hive's root and answers in NTSTATUS, a deleted key as each platform does.
 NTSTATUS WINAPI NtDeleteKeySim(HANDLE handle) {
     HKEY key = static_cast<HKEY>(handle);
     HKEY hive = key;
@@ -535,10 +499,6 @@ NTSTATUS WINAPI NtDeleteKeySim(HANDLE handle) {
 
 } // namespace
 
-namespace sim {
-
-FARPROC NtDeleteKeyEntry() {
+FARPROC sim::reg::NtDeleteKeyEntry() {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&NtDeleteKeySim));
 }
-
-} // namespace sim

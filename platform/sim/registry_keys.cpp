@@ -5,10 +5,10 @@
 // NtDeleteKey, for DELETE); the 32-bit and 64-bit views (KEY_WOW64_32KEY and KEY_WOW64_64KEY
 // change nothing, and nothing is redirected); hives other than HKLM, HKCU and HKEY_USERS (whose
 // hives are loaded by the test side, never by the program); limits on names, depth and value
-// sizes. A path through more than eight
-// links reaches nothing, and keys made below a link are made in the link key itself, not in its
-// target.
+// sizes. A path through more than eight links reaches nothing, and keys made below a link are
+// made in the link key itself, not in its target.
 #include "platform/sim/registry_keys.h"
+#include "platform/sim/names.h"
 
 #include <algorithm>
 

@@ -52,6 +52,9 @@ extern bool creationOrder;
 extern std::map<uintptr_t, Handle> handles;
 extern uintptr_t nextHandle;
 
+// ntdll's NtDeleteKey, which the registry's reset puts in ntdll.dll.
+FARPROC NtDeleteKeyEntry();
+
 // ---- The key tree ----
 Key *Root(HKEY hive);
 std::vector<std::string> SplitPath(const std::string &path);

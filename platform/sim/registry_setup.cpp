@@ -42,6 +42,7 @@ void ResetRegistry() {
     // The program's account has its profile, as Wine writes it: a REG_SZ path.
     SetRegString(HKEY_LOCAL_MACHINE, std::string(kProfileListKey) + "\\" + kUserAccount,
                  "ProfileImagePath", "C:\\users\\user");
+    DefineEntryPoint("ntdll.dll", "NtDeleteKey", NtDeleteKeyEntry());
 }
 
 void UseUserHive(const std::string &account) {

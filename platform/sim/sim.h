@@ -132,7 +132,8 @@ enum class ShellAccess { kNoShell, kProcessRefused, kTokenRefused, kOpen };
 void SetShell(const std::string &account, ShellAccess access = ShellAccess::kOpen);
 // The program's environment, which ExpandEnvironmentStringsW expands (names without case). At
 // Reset: SystemDrive "C:", SystemRoot "C:\\Windows", ProgramData and ALLUSERSPROFILE
-// "C:\\ProgramData", USERPROFILE "C:\\users\\user", PUBLIC "C:\\users\\Public".
+// "C:\\ProgramData", USERPROFILE "C:\\users\\user", PUBLIC "C:\\users\\Public"; RunProgramAs
+// changes none of it.
 void SetEnvironment(const std::string &name, const std::u16string &value);
 
 // ---- Names ----
@@ -295,6 +296,15 @@ const std::vector<CaptionSet> &CaptionsSet();
 // minimised or not; FindWindowExA finds it before the program's own.
 HWND MakeWindowElsewhere(const std::string &className, LONG userData, bool minimised);
 HWND ForegroundWindow(); // the last SetForegroundWindow's, or null
+// Another process's window stops answering: SendMessageTimeoutA to it times out (at once with
+// SMTO_ABORTIFHUNG), and ShowWindow on it, which would wait for ever, is a fault.
+void HangElsewhere(HWND window);
+// Another process shows a box over its window: GetLastActivePopup names the box.
+HWND OpenBoxElsewhere(HWND owner);
+
+// The state of an item of a dialog's system menu (SC_CLOSE...) as EnableMenuItem left it:
+// MF_ENABLED or MF_GRAYED; the close box greyed with SC_CLOSE does nothing when pressed.
+UINT SystemMenuItemState(HWND window, UINT item);
 
 // The cursor the screen shows (LoadCursorA's handles for system cursors), and the mouse moved
 // over a control of the dialog (0: over the dialog itself): the system sends WM_SETCURSOR,
@@ -319,36 +329,53 @@ void PostCommand(HWND window, int id);
 // A click on a control, as the mouse gives it: WM_LBUTTONDOWN and WM_LBUTTONUP to it; a push
 // button then notifies the dialog.
 void PostClick(HWND dialog, int id);
-// The person presses the left button on the dialog's frame (HTCAPTION, HTMINBUTTON) and lets it
-// go: WM_NCLBUTTONDOWN with the button down, then WM_NCLBUTTONUP. Delivered to the dialog and
-// left to its default handling, the press on the caption starts the system's move loop and the
-// one on the minimise box minimises it; each is recorded.
-void PressOnFrame(HWND dialog, int hitTest);
+// The person presses the left button on the dialog's frame (HTCAPTION, HTSYSMENU, HTMINBUTTON,
+// HTCLOSE) and lets it go, unless told to hold it: WM_NCLBUTTONDOWN with the button down, then
+// WM_NCLBUTTONUP. Delivered to the dialog and left to its default handling, the press on the
+// caption sends it SC_MOVE, whose default handling starts the system's move loop, the one on
+// the icon SC_MOUSEMENU (the menu's loop), the one on the minimise box SC_MINIMIZE (recorded
+// with the caption's as acts on the frame) and the one on the close box SC_CLOSE, unless the
+// system menu's close item is greyed.
+void PressOnFrame(HWND dialog, int hitTest, bool letGo = true);
 struct FrameAct {
     DWORD at;
     HWND window;
     int hitTest;
 };
 const std::vector<FrameAct> &FrameActs();
+// A loop of the system's own (moving, sizing, a menu) that the default handling of a system
+// command started: by a press on the frame with the left button down, or by a command another
+// program sent. It takes what is queued, dispatching what is not input, and ends when the
+// button is let go; one that no press started would wait for the person's key or click, and
+// here ends once the queue is empty.
+struct SystemLoop {
+    DWORD at;
+    HWND window;
+    WPARAM command;
+    bool buttonDown;
+};
+const std::vector<SystemLoop> &SystemLoops();
 // Another process posts a message to a window of the program: the mouse's buttons are up. A
 // timer message with an address in lParam, dispatched, calls that address (as Wine and the
 // older systems do).
 void PostElsewhere(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The keyboard and mouse messages that reached a window's procedure or a control, in order.
 const std::vector<UINT> &InputDelivered();
-// Called with the dialog before each message is handed out while the dialog exists, so a
-// test can act between messages; null for none.
-void OnEachMessage(void (*hook)(HWND));
-// Called with the dialog when the program waits for a message and none is queued, as a person
-// acts on a window that is idle; what it posts is served next. Null for none.
-void OnIdle(void (*hook)(HWND));
+// Called with the context given and the dialog before each message is handed out while the
+// dialog exists, so a test can act between messages; null for none.
+void OnEachMessage(void (*hook)(void *context, HWND dialog), void *context = nullptr);
+// Called with the context given and the dialog when the program waits for a message and none
+// is queued, as a person acts on a window that is idle; what it posts is served next. Null for
+// none.
+void OnIdle(void (*hook)(void *context, HWND dialog), void *context = nullptr);
 
 // ---- The window while the program works ----
-// At a virtual time, another process sends the dialog a message (as SendMessageTimeout does):
+// At a virtual time, another process sends the dialog a message (as SendMessageTimeout does),
+// which InSendMessage then says was sent:
 // it is answered only when the program next serves its queue (GetMessageA or PeekMessageA; a
 // message box's own loop), never while it sleeps or works. Also delivered while GetMessageA
 // waits for a message.
-void SendFromElsewhereAt(DWORD at, UINT message);
+void SendFromElsewhereAt(DWORD at, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 struct SentMessage {
     DWORD sent;
     DWORD answered; // kNotAnswered until then
@@ -375,15 +402,18 @@ struct MessageBoxCall {
     // Closed by a key that was already queued when it opened (as a box's own message loop
     // takes input typed before it), not by its scripted answer.
     bool closedByQueuedKey;
+    // Its window, which exists from the moment the call is made (so a test acting on the call
+    // finds it) until it returns: GetLastActivePopup names it for its owner.
+    HWND window = nullptr;
 };
 void ScriptMessageBoxAnswer(int answer);
 const std::vector<MessageBoxCall> &MessageBoxes();
 
 // ---- Acting between calls ----
-// Called with each logged call as it is made, before it does its work, so that a test can
-// change the machine between two calls of the program (another process at work); null for
-// none. Calls that the hook itself makes do not call it again.
-void OnCall(void (*hook)(const Call &call));
+// Called with the context given and each logged call as it is made, before it does its work, so
+// that a test can change the machine between two calls of the program (another process at
+// work); null for none. Calls that the hook itself makes do not call it again.
+void OnCall(void (*hook)(void *context, const Call &call), void *context = nullptr);
 
 // ---- Clipboard and movable memory ----
 // What the clipboard holds as CF_TEXT: up to its first zero byte, or every byte of the block.

@@ -4,6 +4,7 @@
 // sorts punctuation and accented letters by the locale's rules); in wsprintfA, precision ("%.5s"),
 // the "#" flag and the %S and %p conversions.
 #include "platform/sim/internal.h"
+#include "platform/sim/names.h"
 
 #include <cstdarg>
 #include <cstring>

@@ -30,6 +30,9 @@ void ResetWindows() {
     boxes.clear();
     events.clear();
     arrivedSends.clear();
+    answeringSent = false;
+    systemLoops.clear();
+    openBoxes.clear();
     sent.clear();
     paints.clear();
     inputDelivered.clear();
@@ -131,21 +134,23 @@ void PostClose(HWND window) {
 void PostCommand(HWND window, int id) {
     Post(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
 }
-void OnEachMessage(void (*hook)(HWND)) {
+void OnEachMessage(void (*hook)(void *, HWND), void *context) {
     messageHook = hook;
+    messageHookContext = context;
 }
-void OnIdle(void (*hook)(HWND)) {
+void OnIdle(void (*hook)(void *, HWND), void *context) {
     idleHook = hook;
+    idleHookContext = context;
 }
 
-void SendFromElsewhereAt(DWORD at, UINT message) {
-    Schedule({at, false, message});
+void SendFromElsewhereAt(DWORD at, UINT message, WPARAM wParam, LPARAM lParam) {
+    Schedule({at, false, message, wParam, lParam});
 }
 const std::vector<SentMessage> &SentFromElsewhere() {
     return sent;
 }
 void UncoverAt(DWORD at) {
-    Schedule({at, true, WM_PAINT});
+    Schedule({at, true, WM_PAINT, 0, 0});
 }
 const std::vector<DWORD> &Paints() {
     return paints;
@@ -192,14 +197,26 @@ std::string Caption(HWND handle) {
 const std::vector<CaptionSet> &CaptionsSet() {
     return captionsSet;
 }
-void PressOnFrame(HWND dialog, int hitTest) {
+void PressOnFrame(HWND dialog, int hitTest, bool letGo) {
     postingKeysDown.insert(VK_LBUTTON);
     Post(dialog, WM_NCLBUTTONDOWN, static_cast<WPARAM>(hitTest), 0);
-    postingKeysDown.erase(VK_LBUTTON);
-    Post(dialog, WM_NCLBUTTONUP, static_cast<WPARAM>(hitTest), 0);
+    if (letGo) {
+        postingKeysDown.erase(VK_LBUTTON);
+        Post(dialog, WM_NCLBUTTONUP, static_cast<WPARAM>(hitTest), 0);
+    }
 }
 const std::vector<FrameAct> &FrameActs() {
     return frameActs;
+}
+const std::vector<SystemLoop> &SystemLoops() {
+    return systemLoops;
+}
+UINT SystemMenuItemState(HWND handle, UINT item) {
+    Window *window = FindWindow(handle);
+    if (window == nullptr || item != SC_CLOSE) {
+        return static_cast<UINT>(-1);
+    }
+    return window->closeGreyed ? MF_GRAYED : MF_ENABLED;
 }
 bool IsMinimised(HWND handle) {
     Window *window = FindWindow(handle);
@@ -221,6 +238,20 @@ HWND MakeWindowElsewhere(const std::string &className, LONG userData, bool minim
 }
 HWND ForegroundWindow() {
     return foreground;
+}
+void HangElsewhere(HWND handle) {
+    Window *window = FindWindow(handle);
+    if (window != nullptr && window->elsewhere) {
+        window->hung = true;
+    }
+}
+HWND OpenBoxElsewhere(HWND owner) {
+    Window *window = FindWindow(owner);
+    if (window == nullptr || !window->elsewhere) {
+        return nullptr;
+    }
+    window->popup = NewHandle();
+    return window->popup;
 }
 void PostElsewhere(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Queue(window, message, wParam, lParam, QS_POSTMESSAGE);

@@ -40,10 +40,16 @@ struct Window {
     int paintHandOuts = 0;  // WM_PAINT handed out since the last painting
     LONG messageResult = 0; // DWL_MSGRESULT
     LONG userData = 0;      // GWL_USERDATA
+    LONG dialogUser = 0;    // DWL_USER, a dialog's own
     std::string className = "#32770";
     std::string caption;
     bool elsewhere = false; // another process's top-level window
     bool minimised = false;
+    bool hung = false;        // another process's window whose thread answers nothing
+    HWND popup = nullptr;     // another process's box over it, which GetLastActivePopup names
+    bool closeGreyed = false; // SC_CLOSE in its system menu
+    bool systemMenu = true;   // a dialog's template has one; a lone window's style says
+    bool lone = false;        // a window of one control, made by CreateWindowExA
 };
 
 // What happens at a virtual time, from outside the program.
@@ -51,6 +57,22 @@ struct Event {
     DWORD at;
     bool uncover; // else a message sent
     UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// A message sent from elsewhere that has arrived, to be answered.
+struct ArrivedSend {
+    size_t index; // in sent
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// A message box open now, and its owner.
+struct OpenBox {
+    HWND box;
+    HWND owner;
 };
 
 // Each queued message with the keys that were down when it was posted.
@@ -78,10 +100,15 @@ extern std::set<WPARAM> postingKeysDown; // as Post records them
 extern std::set<WPARAM> keysDown; // as GetKeyState reports them, for the message being handled
 extern bool quitPosted;
 extern int quitCode;
-extern void (*messageHook)(HWND);
-extern void (*idleHook)(HWND);
-extern std::vector<Event> events;                        // in the order of their times
-extern std::deque<std::pair<size_t, UINT>> arrivedSends; // index in sent, message
+extern void (*messageHook)(void *, HWND);
+extern void *messageHookContext;
+extern void (*idleHook)(void *, HWND);
+extern void *idleHookContext;
+extern std::vector<Event> events; // in the order of their times
+extern std::deque<ArrivedSend> arrivedSends;
+extern bool answeringSent; // InSendMessage's answer
+extern std::vector<SystemLoop> systemLoops;
+extern std::vector<OpenBox> openBoxes;
 extern std::vector<SentMessage> sent;
 extern std::vector<DWORD> paints;
 extern std::vector<UINT> inputDelivered;
@@ -93,6 +120,9 @@ extern std::vector<MessageBoxCall> boxes;
 // ---- Windows ----
 HWND NewHandle();
 Window *FindWindow(HWND handle);
+// A top-level window by its handle: a dialog, another process's window, or a lone control made
+// by CreateWindowExA, whose handle is the control's.
+Window *FindTopLevel(HWND handle);
 // WM_DESTROY to its procedure, and the window is gone.
 void Destroy(Window *window);
 
@@ -120,6 +150,9 @@ void AnswerSent();
 // What the system's own loops do before they hand a message on: the thread's message filter
 // may take it (a nonzero answer).
 bool Filtered(MSG &msg, int code);
+// A message to a dialog's procedure, and the default handling of what it leaves (answers
+// FALSE): a system command, a press on the frame.
+INT_PTR DialogMessage(Window *window, UINT message, WPARAM wParam, LPARAM lParam);
 // What DispatchMessageA does: the message goes to its window's procedure, or to its control. A
 // timer message with an address in its lParam calls that address instead, as Wine and the
 // older systems do whoever posted it.

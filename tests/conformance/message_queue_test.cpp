@@ -291,6 +291,27 @@ TEST_F(MessageQueue, AMessageBoxsLoopAsksTheThreadsFilterAndDropsWhatItTakes) {
     takeTimers = false;
 }
 
+// What a second copy of the remover asks of the first one's window, and how the remover greys its
+// close box: asked from the window's own thread here.
+TEST_F(MessageQueue, AWindowAnswersASendWithATimeoutAndItsCloseItemGreysAndComesBack) {
+    HWND framed = Make(WS_CAPTION | WS_SYSMENU);
+    DWORD_PTR answer = 1;
+    EXPECT_NE(SendMessageTimeoutA(framed, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &answer), 0);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_FALSE(InSendMessage());
+    // Without a box of its own, a window is its own last active popup.
+    EXPECT_EQ(GetLastActivePopup(framed), framed);
+    HMENU menu = GetSystemMenu(framed, FALSE);
+    ASSERT_NE(menu, nullptr);
+    // Each answer is the state before.
+    EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+    EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED), MF_GRAYED);
+    EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED), MF_GRAYED);
+    EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED), MF_ENABLED);
+    // A window without WS_SYSMENU has none.
+    EXPECT_EQ(GetSystemMenu(window_, FALSE), nullptr);
+}
+
 TEST(NamedMutex, ASecondCreationOpensTheFirstAndSaysSo) {
     const char name[] = "LuVarenoConformanceMutex";
     HANDLE first = CreateMutexA(nullptr, FALSE, name);

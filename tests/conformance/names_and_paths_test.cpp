@@ -335,9 +335,14 @@ TEST_F(Names, PathsAreRewrittenBeforeUse) {
         {"com1 .txt", {L"com1 .txt"}, kDevice, "com1"},
         {"nul.", {L"nul."}, kDevice, "nul"},
         {"nul.txt.txt", {L"nul.txt.txt"}, kDevice, "nul"},
-        // Not devices here. (Windows documents the superscript digits as device names too.)
+        // The console's names are devices in any folder too.
+        {"CONIN$", {L"CONIN$"}, kDevice, "CONIN$"},
+        {"conout$.log", {L"conout$.log"}, kDevice, "conout$"},
+        // Not devices here. (Windows documents the superscript digits as device names too:
+        // row 11 of the table atop platform/sim/files.cpp.)
         {"COM0", {L"COM0"}, kItself, nullptr},
         {"COM\xB9", {L"COM\xB9"}, kItself, nullptr},
+        {"lpt\xB3.txt", {L"lpt\xB3.txt"}, kItself, nullptr},
     };
     int number = 0;
     for (bool as_folders : {false, true}) {

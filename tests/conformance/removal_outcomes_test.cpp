@@ -206,6 +206,15 @@ TEST_F(Removals, RunningImageIsNeitherDeletedNorWritten) {
         EXPECT_FALSE(DeleteFileW(std::wstring(image.begin(), image.end()).c_str()));
         EXPECT_LAST_ERROR(ERROR_ACCESS_DENIED);
     }
+    // Read-only too, it refuses writing for its image, not for its bit.
+    EXPECT_TRUE(SetFileAttributesA(image.c_str(), FILE_ATTRIBUTE_READONLY));
+    ArmLastError();
+    EXPECT_EQ(CreateFileA(image.c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_LAST_ERROR(ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(SetFileAttributesA(image.c_str(), FILE_ATTRIBUTE_NORMAL));
     DWORD error = 0;
     EXPECT_TRUE(Exists(image, &error));
     EndRunningImage(image);

@@ -9,7 +9,8 @@
 
 namespace {
 
-// "C:\users\Łódź": L with stroke and z with acute are outside Windows-1252, o with acute is in it.
+// A profile folder whose name is L with stroke, o with acute, d and z with acute: the first and
+// the last are outside Windows-1252.
 const wchar_t kProfileText[] = L"C:\\users\\\x0141\x00F3"
                                L"d\x017A";
 const char kProfileRendered[] = "C:\\users\\L\xF3"

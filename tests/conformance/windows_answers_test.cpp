@@ -323,4 +323,30 @@ TEST_F(WindowsAnswers, KeyWithSubkeysIsNotDeletedThroughItsHandle) {
     RegCloseKey(key);
 }
 
+// COM and LPT with a superscript digit are devices, in any folder, as COM1 is.
+TEST_F(WindowsAnswers, SuperscriptPortNamesAreDevices) {
+    WCHAR folder[MAX_PATH];
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, Path("in\\").c_str(), -1, folder, MAX_PATH), 0);
+    for (const wchar_t *name : {L"COM\xB9", L"com\xB2.txt", L"LPT\xB3"}) {
+        const std::wstring path = std::wstring(folder) + name;
+        SCOPED_TRACE(static_cast<int>(name[3]));
+        // Made with its own name, it would be the device: nothing of that name is made.
+        HANDLE made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_ARCHIVE, nullptr);
+        if (made != INVALID_HANDLE_VALUE) {
+            CloseHandle(made);
+        }
+        WIN32_FIND_DATAA listed;
+        HANDLE search = FindFirstFileA(Path("in\\*.*").c_str(), &listed);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        bool found = false;
+        do {
+            found = found ||
+                    (std::string(listed.cFileName) != "." && std::string(listed.cFileName) != "..");
+        } while (FindNextFileA(search, &listed));
+        FindClose(search);
+        EXPECT_FALSE(found) << "a file took the device's name";
+    }
+}
+
 } // namespace

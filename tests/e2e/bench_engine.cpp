@@ -29,39 +29,43 @@ double Seconds(const LARGE_INTEGER &from, const LARGE_INTEGER &to) {
     return TickSeconds(to.QuadPart - from.QuadPart);
 }
 
-// The wait being timed, and what its pauses took.
-WaitProcedure timedWait;
-int pauses = 0;
-LONGLONG pauseTicks = 0;
+// The wait being timed, with its own context, and what its pauses took.
+struct Timing {
+    WaitProcedure wait;
+    void *context;
+    int pauses;
+    LONGLONG pauseTicks;
+};
 
-void SleepThroughPauses(DWORD milliseconds, int) {
+void SleepThroughPauses(void *, DWORD milliseconds, int) {
     if (milliseconds != 0) {
         Sleep(milliseconds);
     }
 }
 
-void TimedWait(DWORD milliseconds, int removed) {
+void TimedWait(void *context, DWORD milliseconds, int removed) {
+    Timing &timing = *static_cast<Timing *>(context);
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    timedWait(milliseconds, removed);
+    timing.wait(timing.context, milliseconds, removed);
     QueryPerformanceCounter(&end);
     if (milliseconds != 0) {
-        ++pauses;
-        pauseTicks += end.QuadPart - start.QuadPart;
+        ++timing.pauses;
+        timing.pauseTicks += end.QuadPart - start.QuadPart;
     }
 }
 
-int TimeEngine(int title, WaitProcedure wait) {
+int TimeEngine(int title, WaitProcedure wait, void *context) {
     LoadCatalogue();
-    timedWait = wait;
+    Timing timing = {wait, context, 0, 0};
     WhatStayed stayed;
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    int count = RemoveTitle(title, TimedWait, &stayed);
+    int count = RemoveTitle(title, TimedWait, &stayed, &timing);
     QueryPerformanceCounter(&end);
     std::printf("{\"count\": %d, \"seconds\": %.6f, \"pauses\": %d, \"pause_seconds\": %.6f, "
                 "\"stayed\": %d}\n",
-                count, Seconds(start, end), pauses, TickSeconds(pauseTicks),
+                count, Seconds(start, end), timing.pauses, TickSeconds(timing.pauseTicks),
                 static_cast<int>(stayed.reason));
     return 0;
 }
@@ -70,7 +74,9 @@ int TimeEngine(int title, WaitProcedure wait) {
 int TimeEngineServingWindow(int title) {
     HWND window = CreateWindowExA(0, "STATIC", "bench", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
-    int code = TimeEngine(title, WaitServingWindow);
+    WindowWait served;
+    ServeWhileRemoving(served, window);
+    int code = TimeEngine(title, WaitServingWindow, &served);
     DestroyWindow(window);
     return code;
 }
@@ -116,7 +122,7 @@ int TimeCommand(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     if (argc == 3 && std::strcmp(argv[1], "engine") == 0) {
-        return TimeEngine(std::atoi(argv[2]), SleepThroughPauses);
+        return TimeEngine(std::atoi(argv[2]), SleepThroughPauses, nullptr);
     }
     if (argc == 3 && std::strcmp(argv[1], "window") == 0) {
         return TimeEngineServingWindow(std::atoi(argv[2]));

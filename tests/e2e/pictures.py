@@ -3,6 +3,7 @@
 remover's result box, each as a person sees it with its caption drawn."""
 
 import argparse
+import shutil
 import sys
 from pathlib import Path
 
@@ -18,6 +19,25 @@ INSTALLED = "Orbe D\xe9butant"
 IDYES, IDOK = 6, 1
 WAIT_MS = 30000
 PAINT_MS = 700
+
+
+# What Windows draws the dialogs' fonts with, by metrics: the probe's "MS Shell Dlg" is MS Sans
+# Serif on the 95 family and NT 4 and Microsoft Sans Serif, of the same metrics, from 2000 on
+# (Wine's own MS Sans Serif is made to those metrics; Wine maps the name to its Tahoma, which is
+# wider); the remover's Arial, which Wine lacks, is drawn in Liberation Sans, made to Arial's.
+FONT_SUBSTITUTES = {"MS Shell Dlg": "MS Sans Serif", "Arial": "Liberation Sans"}
+SUBSTITUTES_KEY = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes"
+
+
+def use_windows_fonts(host, fonts):
+    """Puts the font files of the folder fonts into the prefix's Fonts folder and substitutes the
+    dialogs' fonts by faces of Windows' metrics."""
+    target = host.drive_c("windows", "Fonts")
+    target.mkdir(parents=True, exist_ok=True)
+    for font in sorted(fonts.glob("*.ttf")):
+        shutil.copy(font, target / font.name)
+    for face, substitute in FONT_SUBSTITUTES.items():
+        host.reg_add(SUBSTITUTES_KEY, face, substitute)
 
 
 def union(a, b):
@@ -78,11 +98,17 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", required=True, type=Path)
     parser.add_argument("--out", required=True, type=Path)
+    parser.add_argument("--fonts", required=True, type=Path,
+                        help="a folder holding Liberation Sans (LiberationSans-*.ttf)")
     args = parser.parse_args()
+    if not list(args.fonts.glob("LiberationSans-*.ttf")):
+        parser.error("no Liberation Sans in %s" % args.fonts)
     args.out.mkdir(parents=True, exist_ok=True)
     with WineHost(build=args.build) as host:
+        use_windows_fonts(host, args.fonts)
         take_probe(host, args.out)
     with WineHost(build=args.build) as host:
+        use_windows_fonts(host, args.fonts)
         take_remover(host, args.out)
 
 

@@ -8,6 +8,11 @@
 //   plant.exe reglink KEY TARGET   creates KEY as a registry link to TARGET (both HKCU\... or
 //                                  HKLM\...); prints "created" or "failed CODE"
 //   plant.exe regkind KEY          "link TARGET" when the key is a link, "key", or "missing"
+//   plant.exe short PATH           GetShortPathNameW's answer, or "failed CODE"
+//   plant.exe delete PATH          DeleteFileW: "deleted" or "failed CODE"
+//   plant.exe openwrite PATH       CreateFileW for writing, sharing all: "opened" or "failed CODE"
+//   plant.exe ansivalue KEY NAME   the value as RegQueryValueExA gives it, as hex of its bytes up
+//                                  to the first zero ("-" for none), or "failed CODE"
 //
 // Paths and keys come as arguments in Unicode; each command prints one answer and exits 0, or
 // prints "error TEXT" and exits 1.
@@ -165,6 +170,35 @@ int RegKind(const std::wstring &key) {
     return 0;
 }
 
+int Short(const std::wstring &path) {
+    wchar_t shortPath[MAX_PATH];
+    DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        std::printf("failed %lu\n", static_cast<unsigned long>(GetLastError()));
+        return 0;
+    }
+    PrintUtf8(shortPath);
+    return 0;
+}
+
+int AnsiValue(const std::wstring &key, const std::wstring &value) {
+    HKEY hive;
+    std::wstring subkey;
+    std::string ansiKey, ansiValue;
+    if (!SplitKey(key, &hive, &subkey) || !Ansi(subkey, &ansiKey) || !Ansi(value, &ansiValue))
+        return Fail(L"key", 0);
+    char data[MAX_PATH + 1] = {0};
+    DWORD size = MAX_PATH;
+    LONG result =
+        RegGetValueA(hive, ansiKey.c_str(), ansiValue.c_str(), RRF_RT_ANY, nullptr, data, &size);
+    if (result != ERROR_SUCCESS) {
+        std::printf("failed %ld\n", static_cast<long>(result));
+        return 0;
+    }
+    std::printf("%s\n", Hex(data).c_str());
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -190,5 +224,28 @@ int wmain(int argc, wchar_t **argv) {
         return RegLink(argv[2], argv[3]);
     if (command == L"regkind" && argc == 3)
         return RegKind(argv[2]);
+    if (command == L"delete" && argc == 3) {
+        if (DeleteFileW(argv[2]))
+            std::printf("deleted\n");
+        else
+            std::printf("failed %lu\n", static_cast<unsigned long>(GetLastError()));
+        return 0;
+    }
+    if (command == L"openwrite" && argc == 3) {
+        HANDLE file = CreateFileW(argv[2], GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            std::printf("failed %lu\n", static_cast<unsigned long>(GetLastError()));
+        } else {
+            CloseHandle(file);
+            std::printf("opened\n");
+        }
+        return 0;
+    }
+    if (command == L"short" && argc == 3)
+        return Short(argv[2]);
+    if (command == L"ansivalue" && argc == 4)
+        return AnsiValue(argv[2], argv[3]);
     return Fail(L"usage", 0);
 }

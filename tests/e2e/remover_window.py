@@ -20,9 +20,13 @@ def window(host, ctl):
     return Window(host, ctl, EXE, CAPTION, FONT)
 
 
-# The longest path the result box shows; a longer one leaves out whole folders from its middle,
-# keeping its drive and the last components that fit, or else its start and end around "...".
+# The longest path the result box shows. A longer one keeps its first folder (its drive or hive),
+# the title's own folder (the one below the publisher's) and its last name, leaving out whole
+# folders between them, first those between the first folder and the title's; then its first
+# folder and the last components that fit; or else its start and end around "...".
 REMOVER_SHOWN_PATH = 72
+PUBLISHER_FOLDERS = ("lu var\xe9no", "lu vareno")
+
 
 # What the result box says to do, by why the entry it names stayed.
 REMOVER_WHAT_TO_DO = {
@@ -33,18 +37,56 @@ REMOVER_WHAT_TO_DO = {
             "\xe0 la main.",
     "name": "Nom ou chemin inutilisable\xa0: supprimez-le \xe0 la main dans l'Explorateur.",
     "key": "Supprimez cette cl\xe9 avec l'\xc9diteur du Registre.",
+    "behind link": "Ce dossier est un lien vers un autre emplacement\xa0: rien n'a \xe9t\xe9 "
+                   "supprim\xe9 au-del\xe0.",
+    "key link": "Cette cl\xe9 est un lien vers une autre cl\xe9\xa0: ne la supprimez pas, "
+                "l'\xc9diteur du Registre effacerait l'autre.",
+    "second name": "Fichier en lecture seule qui a aussi un autre nom\xa0: laiss\xe9 tel quel "
+                   "pour ne pas changer cet autre nom.",
+    "no base": "Dossier non s\xfbr (lien, nom inexact ou hors du profil)\xa0: rien n'y a "
+               "\xe9t\xe9 touch\xe9.",
+    "user not reached": "Menu, Bureau et Registre de l'utilisateur de la session hors "
+                        "d'atteinte\xa0: recommencez depuis sa session.",
 }
+
+
+def _cut(path, cuts):
+    """The path with each (start, end) slice of it left out, "..." in its place."""
+    shown, at = "", 0
+    for start, end in cuts:
+        shown += path[at:start] + ("..." if end > start else "")
+        at = max(at, end)
+    return shown + path[at:]
 
 
 def remover_shown_path(path):
     """The path as the result box shows it."""
-    if len(path) <= REMOVER_SHOWN_PATH:
+    limit = REMOVER_SHOWN_PATH
+    if len(path) <= limit:
         return path
-    room = REMOVER_SHOWN_PATH - 3
-    first = next((i + 1 for i, c in enumerate(path) if c == "\\" and i > 1), 0)
-    for i in range(first, len(path)):
-        if first and path[i] == "\\" and len(path) - i <= room - first:
-            return path[:first] + "..." + path[i:]
+    slashes = [i for i, c in enumerate(path) if c == "\\" and i > 1]
+    if len(slashes) >= 2:
+        first, last = slashes[0], slashes[-1]
+        publisher = title = None
+        for before, after in zip(slashes, slashes[1:]):
+            name = "".join(c.lower() if "A" <= c <= "Z" else c for c in path[before + 1:after])
+            if publisher is None and name in PUBLISHER_FOLDERS:
+                publisher = before
+                publisher_end = after
+            elif publisher is not None and title is None and before == publisher_end:
+                title = after
+        tries = []
+        if title is not None:
+            a = [first + 1] + [i for i in slashes if first < i <= publisher]
+            b = [title + 1] + [i for i in slashes if title < i <= last]
+            tries += [[(first + 1, end), (title + 1, title + 1)] for end in a]
+            tries += [[(first + 1, publisher), (title + 1, end)] for end in b]
+        tries += [[(first + 1, end)] for end in [first + 1] + [i for i in slashes if first < i]]
+        for cuts in tries:
+            shown = _cut(path, cuts)
+            if len(shown) <= limit:
+                return shown
+    room = limit - 3
     front = room // 2
     return path[:front] + "..." + path[len(path) - (room - front):]
 

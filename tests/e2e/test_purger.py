@@ -242,7 +242,7 @@ class PurgerTest(remover_machine.RemoverTest):
         # Only the group's two shortcuts, its folders, the desktop shortcut and the two keys; the
         # link stays, named.
         self.assertEqual(self.remove("Orbe Débutant"),
-                         result_text(4 + 1 + 2, self.machine.folder_of(BEGINNER), "link"))
+                         result_text(4 + 1 + 2, self.machine.folder_of(BEGINNER), "behind link"))
         self.assertEqual(tree(self.outside), before)
         self.assertTrue(folder.is_symlink())
 

@@ -305,7 +305,7 @@ CASES = [
     # The link is left alone, uncounted and named; the key it names is not touched.
     Case("registry_link_title_key", plant_registry_link, ALONE - 1,
          keys_stay=(PUBLISHER_KEY + "\\" + TITLE_KEY,),
-         named=("HKEY_CURRENT_USER\\Software\\Lu Vareno\\" + TITLE_KEY,), why="key"),
+         named=("HKEY_CURRENT_USER\\Software\\Lu Vareno\\" + TITLE_KEY,), why="key link"),
     # Three subkeys more: Options and Avance below the user's key, Composants below the other.
     Case("title_keys_with_subkeys", plant_key_subkeys, ALONE + 3),
 ]

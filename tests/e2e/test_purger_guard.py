@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """End to end: only the remover's user starts a removal. Another program posts the button's
 command and timer messages with an address under the question and the result box, floods the
-window during a removal, and a second purger.exe is started meanwhile; the person drags the
-window by its caption while the engine works and reads its caption; Esc closes both programs when
-they are idle."""
+window during a removal, sends it the system commands that start the system's own loops, and a
+second purger.exe is started meanwhile, under the result box, and beside a name that another
+program holds; the person drags the window by its caption while the engine works and reads its
+caption; Esc closes both programs when they are idle."""
 
+import re
 import sys
 import threading
 import time
@@ -22,11 +24,24 @@ from titles import BEGINNER, MAIL, REMOVER_ALONE  # noqa: E402
 from window_harness import IDOK, IDYES, WAIT_MS  # noqa: E402
 from winehost import WinCtlError  # noqa: E402
 
-WM_COMMAND, WM_TIMER = 0x111, 0x113
+WM_COMMAND, WM_SYSCOMMAND, WM_TIMER = 0x111, 0x112, 0x113
+# The system commands whose default handling runs a loop of the system's own until the person
+# ends it: moving, sizing, the menu from the keyboard and from the mouse.
+LOOP_COMMANDS = {"SC_MOVE": 0xF010, "SC_SIZE": 0xF000, "SC_KEYMENU": 0xF100,
+                 "SC_MOUSEMENU": 0xF090}
+RUNNING_REMOVER_NAME = "LuVarenoDesinstalleur"
 # An address in the remover's code: a timer message naming it, dispatched, would jump there.
 CODE_ADDRESS = 0x401000
 SUBFOLDERS = 40
-PROGRESS = "D\xe9sinstallation en cours\xa0: "
+# The caption while the engine works: the count first, in the result's words.
+PROGRESS = re.compile(
+    "^([0-9]+) composant\\(s\\) d\xe9sinstall\xe9\\(s\\) \u2013 D\xe9sinstalleur$")
+
+
+def shown_count(caption):
+    """The count the caption shows while the engine works, or None for another caption."""
+    match = PROGRESS.match(caption)
+    return int(match.group(1)) if match else None
 
 
 class PurgerGuardTest(remover_machine.RemoverTest):
@@ -137,13 +152,68 @@ class PurgerGuardTest(remover_machine.RemoverTest):
             second = self.host.start_program(self.host.exe("purger.exe"))
             self.assertEqual(second.wait(timeout=60), 0)
             info = self.other("info")
-            self.assertTrue(info["caption"].startswith(PROGRESS), info["caption"])
+            self.assertIsNotNone(shown_count(info["caption"]), info["caption"])
             self.assertTrue(info["foreground"], "the first copy is not in front")
             result = self.ctl("msgbox", "Confirmation", 120000)
             self.ctl("click", IDOK)
             self.ctl("wait", self.CAPTION, WAIT_MS)
             remover.close()
         self.assertEqual(result["text"], remover_result_text(count))
+
+    def test_system_commands_another_program_sends_during_a_removal_hold_nothing(self):
+        count = self.install_long()
+        with self.window() as remover:
+            self.press_and_confirm()
+            self.ctl("click", IDYES)
+            time.sleep(1)
+            for name, command in LOOP_COMMANDS.items():
+                with self.subTest(command=name):
+                    sent = self.other("send", 0, WM_SYSCOMMAND, command, 0, 5000)
+                    # A loop started would hold the answer until a key or a click.
+                    self.assertTrue(sent["answered"], sent)
+                    self.assertLess(sent["ms"], 2000, sent)
+            result = self.ctl("msgbox", "Confirmation", 120000)
+            self.ctl("click", IDOK)
+            self.ctl("wait", self.CAPTION, WAIT_MS)
+            remover.close()
+        self.assertEqual(result["text"], remover_result_text(count))
+
+    def test_a_second_copy_under_the_result_box_brings_the_box_forward(self):
+        self.machine.install(BEGINNER)
+        probe = window_harness.Window(self.host, self.other, "sysprobe.exe",
+                                      templates.PROBE["title"])
+        with self.window() as remover:
+            self.press_and_confirm()
+            self.ctl("click", IDYES)
+            result = self.ctl("msgbox", "Confirmation", 60000)
+            # Another window comes in front of the remover's, then the person starts it again.
+            with probe:
+                self.assertTrue(self.other("info")["foreground"], "the probe is not in front")
+                second = self.host.start_program(self.host.exe("purger.exe"))
+                self.assertEqual(second.wait(timeout=60), 0)
+                # The box, not the dialog it disables. (Without a window manager the X server
+                # keeps its keyboard focus where it was, so no key is pressed here.)
+                self.assertTrue(self.ctl("info")["foreground"], "the result box is not in front")
+                self.ctl("click", IDOK)
+                self.ctl("wait", self.CAPTION, WAIT_MS)
+                probe.close()
+            remover.close()
+        # With the publisher's key, which the removal leaves empty.
+        self.assertEqual(result["text"], remover_result_text(REMOVER_ALONE + 1))
+
+    def test_a_name_another_program_holds_does_not_keep_the_remover_from_starting(self):
+        holder = self.host.winctl()
+        for kind in ("mutex", "event"):
+            with self.subTest(kind=kind):
+                holder("holdname", RUNNING_REMOVER_NAME, kind)
+                try:
+                    started = time.monotonic()
+                    with self.window() as remover:
+                        # The remover looks for a running copy for about a second first.
+                        self.assertLess(time.monotonic() - started, 15)
+                        remover.close()
+                finally:
+                    holder("releasename")
 
     def test_the_window_is_dragged_during_a_removal_and_its_caption_says_how_far_it_got(self):
         count = self.install_long()
@@ -152,7 +222,7 @@ class PurgerGuardTest(remover_machine.RemoverTest):
             self.ctl("click", IDYES)
             time.sleep(1)
             info = self.other("info")
-            self.assertTrue(info["caption"].startswith(PROGRESS), info["caption"])
+            self.assertIsNotNone(shown_count(info["caption"]), info["caption"])
             left, top, right, _ = info["window"]
             # The caption bar, just below the top edge, away from the buttons.
             x, y = (left + right) // 2, top + 8
@@ -169,7 +239,7 @@ class PurgerGuardTest(remover_machine.RemoverTest):
             moved = self.other("info")
             self.assertEqual((moved["window"][0], moved["window"][1]), (left + 100, top + 50))
             later = moved["caption"]
-            shown = [int(c[len(PROGRESS):].split(" ")[0]) for c in (info["caption"], later)]
+            shown = [shown_count(c) for c in (info["caption"], later)]
             self.assertLess(shown[0], shown[1], "the count did not move on")
             result = self.ctl("msgbox", "Confirmation", 120000)
             self.assertEqual(self.other("info")["caption"], self.CAPTION)

@@ -48,6 +48,13 @@
 //   post CONTROL MSG WPARAM LPARAM
 //                          as another program, posts the message to a control of the target (0:
 //                          the target itself); numbers decimal or 0x hex
+//   send CONTROL MSG WPARAM LPARAM MS
+//                          as another program, sends the message to a control of the target (0:
+//                          the target itself) with SendMessageTimeout, waiting up to MS ms;
+//                          prints whether it was "answered" and after how many "ms"
+//   holdname NAME KIND     creates a named object of KIND (mutex or event) and keeps it until
+//                          "releasename" (or the end of winctl), as another program would
+//   releasename            closes the object that "holdname" made
 //   flood THREADS MS       as another program, THREADS threads post WM_NULL to the target as fast
 //                          as they can for MS ms; prints how many were posted
 //   hold PATH              opens the file for reading without delete sharing and keeps it open
@@ -455,9 +462,13 @@ class Session {
     bool Post(const Words &a, Json *out);
     bool Flood(const Words &a, Json *out);
     bool Release(const Words &a, Json *out);
+    bool Send(const Words &a, Json *out);
+    bool HoldName(const Words &a, Json *out);
+    bool ReleaseName(const Words &a, Json *out);
 
     HWND target_ = nullptr;
     HANDLE held_ = INVALID_HANDLE_VALUE;
+    HANDLE heldName_ = nullptr;
     DWORD pid_ = 0;
     DWORD tid_ = 0;
     // Dialog base units; until "font", those of the system font.
@@ -483,6 +494,9 @@ const Session::Command Session::kCommands[] = {
     {L"ping", 3, 3, true, &Session::Ping},
     {L"hold", 1, 1, false, &Session::Hold},
     {L"post", 4, 4, true, &Session::Post},
+    {L"send", 5, 5, true, &Session::Send},
+    {L"holdname", 2, 2, false, &Session::HoldName},
+    {L"releasename", 0, 0, false, &Session::ReleaseName},
     {L"flood", 2, 2, true, &Session::Flood},
     {L"release", 0, 0, false, &Session::Release},
     {L"move", 2, 2, true, &Session::Move},
@@ -913,6 +927,45 @@ bool Session::Post(const Words &a, Json *out) {
     if (!PostMessageW(to, (UINT)message, (WPARAM)wParam, (LPARAM)lParam))
         return Fail(out, "cannot post");
     out->Raw("to", Handle(to));
+    return true;
+}
+
+bool Session::Send(const Words &a, Json *out) {
+    long message = 0, wParam = 0, lParam = 0, ms = 0;
+    HWND to = a[0] == L"0" ? target_ : Control(a[0]);
+    if (!to)
+        return Fail(out, "no such control");
+    if (!ParseInt(a[1], &message) || !ParseInt(a[2], &wParam) || !ParseInt(a[3], &lParam) ||
+        !ParseInt(a[4], &ms))
+        return Fail(out, "bad message");
+    DWORD_PTR result = 0;
+    DWORD start = GetTickCount();
+    LRESULT answered = SendMessageTimeoutW(to, (UINT)message, (WPARAM)wParam, (LPARAM)lParam,
+                                           SMTO_NORMAL, (UINT)ms, &result);
+    out->Bool("answered", answered != 0);
+    out->Int("ms", (long)(GetTickCount() - start));
+    return true;
+}
+
+bool Session::HoldName(const Words &a, Json *out) {
+    if (heldName_)
+        return Fail(out, "a name is held already");
+    if (a[1] == L"mutex")
+        heldName_ = CreateMutexW(nullptr, FALSE, a[0].c_str());
+    else if (a[1] == L"event")
+        heldName_ = CreateEventW(nullptr, TRUE, FALSE, a[0].c_str());
+    else
+        return Fail(out, "unknown kind");
+    if (!heldName_)
+        return Fail(out, "cannot create the object");
+    return true;
+}
+
+bool Session::ReleaseName(const Words &, Json *out) {
+    if (!heldName_)
+        return Fail(out, "no name is held");
+    CloseHandle(heldName_);
+    heldName_ = nullptr;
     return true;
 }
 

@@ -31,7 +31,7 @@ bool programFilesRead = false;
 
 // Called before each of the engine's calls does its work: a rewrite armed by the call before
 // lands between the two.
-void BetweenCalls(const sim::Call &call) {
+void BetweenCalls(void *, const sim::Call &call) {
     if (pendingProgramFiles && programFilesRead) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
                           *pendingProgramFiles);

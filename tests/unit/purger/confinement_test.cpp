@@ -306,8 +306,9 @@ namespace {
 // Cases the generated worlds found.
 class FoundByWorldsTest : public ConfinementTest {};
 
-int queriesOfProgramFiles = 0;
-void RewriteBaseAfterFirstLookup(const sim::Call &call) {
+// The hook's context is the count of the program's queries of the base so far.
+void RewriteBaseAfterFirstLookup(void *context, const sim::Call &call) {
+    int &queriesOfProgramFiles = *static_cast<int *>(context);
     if (call.name == "RegCloseKey" && queriesOfProgramFiles == 1) {
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir", "C:");
         ++queriesOfProgramFiles;
@@ -323,8 +324,8 @@ TEST_F(FoundByWorldsTest, ABaseThatChangesAfterTheStepsLookupIsNeverClimbedAbove
     // prefix of the path too: the walk must still stop below the base the path was built on.
     MakeOutsideAndAnotherTitle();
     InstallFirstTitle();
-    queriesOfProgramFiles = 0;
-    sim::OnCall(RewriteBaseAfterFirstLookup);
+    int queriesOfProgramFiles = 0;
+    sim::OnCall(RewriteBaseAfterFirstLookup, &queriesOfProgramFiles);
     RemoveTitle(0);
     sim::OnCall(nullptr);
     for (const std::string &path : sim::PathsGivenTo("RemoveDirectoryA")) {

@@ -23,7 +23,7 @@ const std::string kStore = std::string(kLocalAppDataValue) + "\\VirtualStore\\Pr
 
 class DeskTest : public PurgerTest {
   protected:
-    static void NoWait(DWORD, int) {}
+    static void NoWait(void *, DWORD, int) {}
 
     static WhatStayed Remove(int title, int *count = nullptr) {
         WhatStayed stayed;

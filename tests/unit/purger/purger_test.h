@@ -59,7 +59,7 @@ inline sim::Platform ChosenPlatform() {
 struct TestRemoval {
     Desk desk;
     Removal removal;
-    TestRemoval() : removal{0, nullptr, nullptr, &desk} { FindDesk(desk); }
+    TestRemoval() : removal{0, nullptr, nullptr, nullptr, &desk} { FindDesk(desk); }
     ~TestRemoval() { LeaveDesk(desk); }
     TestRemoval(const TestRemoval &) = delete;
     TestRemoval &operator=(const TestRemoval &) = delete;

@@ -18,7 +18,7 @@ const std::string kOwn = kOther + "\\Feuille";
 
 class KeyTest : public PurgerTest {
   protected:
-    static void NoWait(DWORD, int) {}
+    static void NoWait(void *, DWORD, int) {}
 
     static int Remove(WhatStayed &stayed) { return RemoveTitle(0, NoWait, &stayed); }
 
@@ -45,9 +45,11 @@ bool SameKey(const std::string &a, const std::string &b) {
 struct KeySwap {
     std::string call, at, key, target;
     bool done;
-} swap;
+};
 
-void SwapBeforeCall(const sim::Call &call) {
+// The hook's context is the swap to make.
+void SwapBeforeCall(void *context, const sim::Call &call) {
+    KeySwap &swap = *static_cast<KeySwap *>(context);
     if (!swap.done && call.name == swap.call &&
         SameKey(call.path, sim::KeyName(HKEY_CURRENT_USER, swap.at))) {
         swap.done = true;
@@ -86,8 +88,8 @@ TEST_F(KeyTest, AKeySwappedForALinkAfterItsCheckTakesNothingElseWithIt) {
         MakeOwn();
         InstallKeys(0);
         sim::CreateRegKey(HKEY_CURRENT_USER, sub + "\\Fin");
-        swap = {c.call, c.at, c.key, c.key == publisher ? kOther : kOwn, false};
-        sim::OnCall(SwapBeforeCall);
+        KeySwap swap = {c.call, c.at, c.key, c.key == publisher ? kOther : kOwn, false};
+        sim::OnCall(SwapBeforeCall, &swap);
         WhatStayed stayed;
         Remove(stayed);
         sim::OnCall(nullptr);

@@ -342,6 +342,27 @@ TEST_F(TwinStepsTest, WhatStaysOfATwinIsNamed) {
     }
 }
 
+// A Local AppData of 218 characters leaves no room for the copy's folder (270 characters): it
+// is named when the part of its path that fits is there, so that something of the title may be.
+TEST_F(TwinStepsTest, ATwinWhosePathCannotBeBuiltIsNamedWhereSomethingMayBe) {
+    const std::string local = kProfile + std::string(218 - kProfile.size(), 'l');
+    const std::string store = local + "\\VirtualStore\\Program Files\\";
+    for (bool publisherThere : {true, false}) {
+        SCOPED_TRACE(publisherThere ? "publisher folder there" : "nothing there");
+        FreshMachine();
+        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Local AppData", local);
+        sim::MakeDir(publisherThere ? store + kAccented : store);
+        WhatStayed stayed;
+        RemoveTitle(0, nullptr, &stayed);
+        EXPECT_EQ(stayed.reason, publisherThere ? kPathTooLong : kNothingStayed);
+        if (publisherThere) {
+            const std::string whole = store + kAccented + kBeginner + "\\";
+            EXPECT_EQ(std::string(stayed.path),
+                      whole.substr(0, 128) + "..." + whole.substr(whole.size() - 128));
+        }
+    }
+}
+
 // The parent walk of a twin looks its base up afresh and never climbs to or above it.
 TEST_F(TwinStepsTest, TwinsParentWalkStopsBelowItsBaseLookedUpAfresh) {
     const std::string folder = kStore + kAccented + "Telechargement\\orbe1\\";

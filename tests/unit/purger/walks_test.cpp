@@ -124,7 +124,7 @@ TEST_F(WalkTest, AnEntryCountsAsAFolderByItsBitOrWhenItsAttributesCannotBeRead) 
     sim::MakeAttributesUnreadable(root + "cache.txt");
     sim::MakeFile(root + "parti.txt");
     // Another program removes an entry after the listing gave it, before it is looked at.
-    sim::OnCall([](const sim::Call &call) {
+    sim::OnCall([](void *, const sim::Call &call) {
         if (call.name == "FindFirstFileA" && call.path == "C:\\T\\parti.txt") {
             sim::RemoveEntry(u"C:\\T\\parti.txt");
         }

@@ -10,7 +10,7 @@ namespace {
 
 class WhatStayedTest : public PurgerTest {
   protected:
-    static void NoWait(DWORD, int) {}
+    static void NoWait(void *, DWORD, int) {}
 
     static WhatStayed Remove(int title) {
         WhatStayed stayed;
@@ -49,6 +49,15 @@ TEST_F(WhatStayedTest, TheFirstOfTheTitlesEntriesThatStayedIsNotedWithWhy) {
     } cases[] = {
         {"file in use", [&] { sim::RefuseDeletion(folder + "orbe.exe"); }, kInUse,
          folder + "orbe.exe"},
+        // Refused as if for lack of rights: it reads as in use, not as refused.
+        {"the title's program running", [&] { sim::MakeRunningImage(folder + "orbe.exe"); }, kInUse,
+         folder + "orbe.exe"},
+        {"the title's program running, read-only",
+         [&] {
+             sim::SetAttributes(folder + "orbe.exe", FILE_ATTRIBUTE_READONLY);
+             sim::MakeRunningImage(folder + "orbe.exe");
+         },
+         kInUse, folder + "orbe.exe"},
         // Another handle keeps it.
         {"file reported removed that stays",
          [&] { sim::ReportRemovalWithoutRemoving(folder + "Cours\\lecon2.dat"); }, kInUse,
@@ -223,12 +232,12 @@ TEST_F(WhatStayedTest, WaitsKeepThePausesAndComeBetweenEntries) {
     InstallFirstTitle();
     sim::MakeFile(InstallFolder(0) + "Images\\a.bmp");
     sim::MakeFile(InstallFolder(0) + "Images\\b.bmp");
-    static std::vector<DWORD> waits;
-    waits.clear();
+    std::vector<DWORD> waits;
     WhatStayed stayed;
-    EXPECT_EQ(RemoveTitle(
-                  0, [](DWORD milliseconds, int) { waits.push_back(milliseconds); }, &stayed),
-              count);
+    auto record = [](void *context, DWORD milliseconds, int) {
+        static_cast<std::vector<DWORD> *>(context)->push_back(milliseconds);
+    };
+    EXPECT_EQ(RemoveTitle(0, record, &stayed, &waits), count);
     EXPECT_TRUE(sim::Sleeps().empty());
     std::vector<DWORD> pauses, moments;
     for (DWORD wait : waits) {
@@ -270,6 +279,12 @@ TEST(CopyShortened, AtFoldersLeavesOutWholeFoldersFromTheMiddle) {
     const std::string atLimit = "C:\\" + std::string(59, 'f') + "\\Cours.lnk"; // 72
     const std::string longName = "C:\\Cours\\" + std::string(70, 'n') + ".txt";
     const std::string noBackslash = std::string(40, 'a') + std::string(40, 'z');
+    const std::string title = "Lu Var\xE9no\\Orbe D\xE9"
+                              "butant\\";
+    const std::string lesson = std::string(26, 'n') + ".dat";
+    const std::string deep = "C:\\Program Files\\" + title + "Cours\\Chapitre un\\" + lesson; // 89
+    const std::string key = "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1\\Options\\"
+                            "Affichage\\Fenetre"; // 72
     struct {
         const char *name;
         std::string text;
@@ -280,6 +295,15 @@ TEST(CopyShortened, AtFoldersLeavesOutWholeFoldersFromTheMiddle) {
          "C:\\...\\Windows\\Start Menu\\Programs\\Lu Var\xE9no\\Orbe D\xE9"
          "butant\\Cours.lnk"},
         {"the entry's own name whole", menu, 16, "C:\\...\\Cours.lnk"},
+        // The title's own folder says where to look: what lies on either side of it goes first.
+        {"a long name below the title's folder", deep, 72, "C:\\...\\" + title + "...\\" + lesson},
+        {"room for the folders below the title's", deep, 80,
+         "C:\\...\\" + title + "Cours\\Chapitre un\\" + lesson},
+        {"a key below the title's", key, 56,
+         "HKEY_CURRENT_USER\\...\\Lu Vareno\\LuVareno1\\...\\Fenetre"},
+        // Where the three do not fit together, the last components that fit.
+        {"no room for the title's folder", key, 50,
+         "HKEY_CURRENT_USER\\...\\Options\\Affichage\\Fenetre"},
         {"a path exactly at the limit", atLimit, 72, atLimit},
         {"a path one past it", atLimit + "x", 72, "C:\\...\\Cours.lnkx"},
         {"a hive", "HKEY_CURRENT_USER\\Software\\Lu Vareno\\LuVareno1", 40,

@@ -4,6 +4,7 @@
 
 #include "dialog_templates.h"
 #include "purger/resource.h"
+#include "purger/result_box.h"
 #include "purger_test.h"
 
 #include <deque>
@@ -39,6 +40,15 @@ std::string remover_result(int count) {
 }
 
 using Step = std::function<void(HWND)>;
+using Watch = std::function<void(const sim::Call &)>;
+
+// The moments between the click and the closing of the result box at which another program acts
+// on the window: the question box's own loop, the engine's waits, the result box's own loop.
+enum Moment { kAtQuestion, kWhileRemoving, kAtResult };
+const struct {
+    const char *name;
+    Moment moment;
+} kMoments[] = {{"question", kAtQuestion}, {"engine", kWhileRemoving}, {"result", kAtResult}};
 
 class RemoverWindowTest : public PurgerTest {
   protected:
@@ -58,19 +68,48 @@ class RemoverWindowTest : public PurgerTest {
     // Runs the program; each step acts on the window once it waits for input, and the last
     // one closes it.
     int Run(std::vector<Step> steps, int showCommand = SW_SHOWNORMAL) {
-        pending.assign(steps.begin(), steps.end());
-        sim::OnIdle([](HWND dialog) {
-            if (!pending.empty()) {
-                Step step = pending.front();
-                pending.pop_front();
-                step(dialog);
-            }
-        });
+        pending_.assign(steps.begin(), steps.end());
+        sim::OnIdle(
+            [](void *context, HWND dialog) {
+                std::deque<Step> &pending = *static_cast<std::deque<Step> *>(context);
+                if (!pending.empty()) {
+                    Step step = pending.front();
+                    pending.pop_front();
+                    step(dialog);
+                }
+            },
+            &pending_);
         char commandLine[] = "";
         int code =
             WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, showCommand);
-        EXPECT_TRUE(pending.empty()) << "the program ended before every step ran";
+        EXPECT_TRUE(pending_.empty()) << "the program ended before every step ran";
         return code;
+    }
+
+    // Hands each call the program makes to watch, which the fixture keeps until the next.
+    void OnEachCall(Watch watch) {
+        watch_ = std::move(watch);
+        sim::OnCall(
+            [](void *context, const sim::Call &call) { (*static_cast<Watch *>(context))(call); },
+            &watch_);
+    }
+
+    // Calls act once, with the dialog, at the moment given; a box's loop takes what is posted
+    // then.
+    void ActAt(Moment moment, Step act) {
+        int boxes = 0;
+        OnEachCall([moment, act, boxes](const sim::Call &call) mutable {
+            bool box = call.name == "MessageBoxA";
+            boxes += box ? 1 : 0;
+            bool now = (moment == kAtQuestion && box && boxes == 1) ||
+                       (moment == kAtResult && box && boxes == 2) ||
+                       (moment == kWhileRemoving && call.name == "RemoveDirectoryA");
+            if (now && act) {
+                Step once = act;
+                act = nullptr;
+                once(sim::LastDialog());
+            }
+        });
     }
 
     static void Select(HWND dialog, int line) {
@@ -88,7 +127,8 @@ class RemoverWindowTest : public PurgerTest {
         EXPECT_EQ(box.flags, flags);
     }
 
-    static inline std::deque<Step> pending;
+    std::deque<Step> pending_; // the steps of Run not yet taken
+    Watch watch_;              // what OnEachCall hands the calls to
 };
 
 TEST_F(RemoverWindowTest, StartsWithElevenSortedLinesTheFirstSelectedAndTheButtonFocused) {
@@ -361,11 +401,10 @@ TEST_F(RemoverWindowTest, WindowIsServedThroughoutALongRemovalWhosePausesKeepThe
 TEST_F(RemoverWindowTest, InputDuringTheRemovalReachesNothing) {
     InstallFirstTitle();
     sim::ScriptMessageBoxAnswer(IDYES);
-    static bool acted;
-    acted = false;
+    bool acted = false;
     // While the engine works, the person presses keys and clicks, and another program asks the
     // window to close and to remove again.
-    sim::OnCall([](const sim::Call &call) {
+    OnEachCall([&acted](const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (acted || call.name != "RemoveDirectoryA") {
             return;
@@ -532,6 +571,15 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
              sim::MakeFile(folder + std::string(240, 'x'));
          },
          14, folder.substr(0, 34) + "..." + std::string(35, 'x'), kInTheExplorer},
+        // A long name deep in the title's folder: the title's own folder says where to look.
+        {"long name below the title's folder",
+         [&] {
+             InstallFirstTitle();
+             sim::MakeFile(folder + "Cours\\Chapitre un\\" + std::string(26, 'n') + ".dat");
+             sim::RefuseDeletion(folder + "Cours\\Chapitre un\\" + std::string(26, 'n') + ".dat");
+         },
+         13, "C:\\...\\" + kAccented + kBeginner + "\\...\\" + std::string(26, 'n') + ".dat",
+         kCloseThePrograms},
         // Whole folders go from the middle of a path too long for the box.
         {"path too long for the box",
          [&] {
@@ -558,44 +606,15 @@ TEST_F(RemoverWindowTest, ResultSaysWhatStayedAndWhatToDo) {
     }
 }
 
-TEST_F(RemoverWindowTest, ProcedureHandlesItsFourMessagesAndNoOthers) {
+TEST_F(RemoverWindowTest, ProcedureHandlesItsOwnMessagesAndNoOthers) {
     Run({[](HWND dialog) {
-        for (UINT message : {WM_NULL, WM_SETTEXT, WM_KEYDOWN, WM_LBUTTONDBLCLK}) {
+        // The idle window leaves system commands to the default handling.
+        for (UINT message : {WM_NULL, WM_SETTEXT, WM_KEYDOWN, WM_LBUTTONDBLCLK, WM_SYSCOMMAND}) {
             EXPECT_EQ(RemoverDialogProc(dialog, message, 0, 0), FALSE) << message;
         }
         EXPECT_EQ(RemoverDialogProc(dialog, WM_COMMAND, IDCANCEL, 0), TRUE);
         Close(dialog);
     }});
-}
-
-// The moments between the click and the closing of the result box at which another program acts
-// on the window: the question box's own loop, the engine's waits, the result box's own loop.
-enum Moment { kAtQuestion, kWhileRemoving, kAtResult };
-const struct {
-    const char *name;
-    Moment moment;
-} kMoments[] = {{"question", kAtQuestion}, {"engine", kWhileRemoving}, {"result", kAtResult}};
-
-// Calls act once, with the dialog, at the moment given; a box's loop takes what is posted then.
-void ActAt(Moment moment, void (*act)(HWND)) {
-    static Moment when;
-    static void (*action)(HWND);
-    static int boxes;
-    when = moment;
-    action = act;
-    boxes = 0;
-    sim::OnCall([](const sim::Call &call) {
-        bool box = call.name == "MessageBoxA";
-        boxes += box ? 1 : 0;
-        bool now = (when == kAtQuestion && box && boxes == 1) ||
-                   (when == kAtResult && box && boxes == 2) ||
-                   (when == kWhileRemoving && call.name == "RemoveDirectoryA");
-        if (now && action != nullptr) {
-            auto once = action;
-            action = nullptr;
-            once(sim::LastDialog());
-        }
-    });
 }
 
 TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecondRemoval) {
@@ -638,9 +657,6 @@ TEST_F(RemoverWindowTest, NothingPostedOrSentFromTheClickToTheResultStartsASecon
 }
 
 TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
-    static int calls;
-    static UINT kind;
-    static HWND to; // the dialog, or null for a message to the thread
     const struct {
         const char *name;
         UINT kind;
@@ -648,11 +664,16 @@ TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
     } messages[] = {{"WM_TIMER", WM_TIMER, false},
                     {"WM_SYSTIMER", 0x0118, false},
                     {"WM_TIMER to the thread", WM_TIMER, true}};
-    auto post = [](HWND dialog) {
-        sim::PostElsewhere(to == nullptr ? nullptr : dialog, kind, 1,
-                           reinterpret_cast<LPARAM>(+[](HWND, UINT, UINT_PTR, DWORD) { ++calls; }));
-    };
     for (const auto &message : messages) {
+        // The timer's id carries the count that its procedure, once called, adds to.
+        int calls = 0;
+        auto post = [&message, &calls](HWND dialog) {
+            auto procedure =
+                +[](HWND, UINT, UINT_PTR id, DWORD) { ++*reinterpret_cast<int *>(id); };
+            sim::PostElsewhere(message.toThread ? nullptr : dialog, message.kind,
+                               reinterpret_cast<WPARAM>(&calls),
+                               reinterpret_cast<LPARAM>(procedure));
+        };
         for (int moment = -1; moment <= kAtResult; ++moment) {
             SCOPED_TRACE(::testing::Message() << message.name << " at " << moment);
             FreshMachine();
@@ -660,8 +681,6 @@ TEST_F(RemoverWindowTest, APostedTimerMessageWithAnAddressIsNeverCalled) {
             InstallFirstTitle();
             sim::ScriptMessageBoxAnswer(IDYES);
             calls = 0;
-            kind = message.kind;
-            to = message.toThread ? nullptr : reinterpret_cast<HWND>(1);
             std::vector<Step> steps = RemoveFirstTitleAndClose();
             if (moment < 0) {
                 // The idle window's own loop.
@@ -687,11 +706,9 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
     sim::ScriptMessageBoxAnswer(IDYES);
     // Two threads of another program post faster than the window takes messages: two for each
     // one it looks at, so the queue is never empty. A key typed meanwhile lies behind them.
-    static bool flooding;
-    static int peeks;
-    flooding = false;
-    peeks = 0;
-    sim::OnCall([](const sim::Call &call) {
+    bool flooding = false;
+    int peeks = 0;
+    OnEachCall([&flooding, &peeks](const sim::Call &call) {
         HWND dialog = sim::LastDialog();
         if (call.name == "FindFirstFileA" && !flooding && sim::MessageBoxes().size() == 1) {
             flooding = true;
@@ -719,27 +736,25 @@ TEST_F(RemoverWindowTest, AFloodOfPostedMessagesDelaysNeitherTheRemovalNorItsPau
 TEST_F(RemoverWindowTest, CaptionSaysHowFarTheRemovalGotAFewTimesASecondThenTheTitleAgain) {
     InstallFirstTitleWithSubfolders(30);
     sim::ScriptMessageBoxAnswer(IDYES);
-    static std::string captionAtResult;
-    sim::OnCall([](const sim::Call &call) {
+    std::string captionAtResult;
+    OnEachCall([&captionAtResult](const sim::Call &call) {
         if (call.name == "MessageBoxA" && sim::MessageBoxes().size() == 1) {
             captionAtResult = sim::Caption(sim::LastDialog());
         }
     });
     Run(RemoveFirstTitleAndClose());
-    const std::string progress = "D\xE9sinstallation en cours\xA0: ";
-    const std::string unit = " composant(s) supprim\xE9(s)";
+    const std::string unit = " composant(s) d\xE9sinstall\xE9(s) \x96 D\xE9sinstalleur";
     const std::vector<sim::CaptionSet> &set = sim::CaptionsSet();
     ASSERT_GE(set.size(), 8u);
-    EXPECT_EQ(set.front().text, progress + "0" + unit) << "said at once";
+    EXPECT_EQ(set.front().text, "0" + unit) << "said at once";
     EXPECT_EQ(set.back().text, "D\xE9sinstalleur");
     EXPECT_EQ(captionAtResult, "D\xE9sinstalleur");
     int last = -1;
     for (size_t i = 0; i + 1 < set.size(); ++i) {
         SCOPED_TRACE(set[i].text);
         EXPECT_EQ(set[i].window, sim::LastDialog());
-        ASSERT_EQ(set[i].text.compare(0, progress.size(), progress), 0);
-        int shown = std::stoi(set[i].text.substr(progress.size()));
-        EXPECT_EQ(set[i].text, progress + std::to_string(shown) + unit);
+        int shown = std::stoi(set[i].text);
+        EXPECT_EQ(set[i].text, std::to_string(shown) + unit);
         EXPECT_GT(shown, last);
         EXPECT_LE(shown, 15 + 2 * 30);
         last = shown;
@@ -776,6 +791,43 @@ TEST_F(RemoverWindowTest, WindowCanBeMovedAndMinimisedWithTheMouseDuringTheRemov
     EXPECT_EQ(sim::MessageBoxes().size(), 2u);
 }
 
+// The themed controls that the manifest asks for are made on XP and Server 2003 only from a
+// library already loaded; nothing is loaded anywhere else.
+TEST_F(RemoverWindowTest, LoadsTheThemedControlsLibraryOnXpAndServer2003Only) {
+    const struct {
+        const char *name;
+        DWORD platform;
+        DWORD major;
+        DWORD minor;
+        bool loads;
+    } systems[] = {
+        {"Windows 98", VER_PLATFORM_WIN32_WINDOWS, 4, 10, false},
+        {"Windows NT 4.0", VER_PLATFORM_WIN32_NT, 4, 0, false},
+        {"Windows 2000", VER_PLATFORM_WIN32_NT, 5, 0, false},
+        {"Windows XP", VER_PLATFORM_WIN32_NT, 5, 1, true},
+        {"Windows Server 2003", VER_PLATFORM_WIN32_NT, 5, 2, true},
+        {"Windows Vista", VER_PLATFORM_WIN32_NT, 6, 0, false},
+        {"Windows 10", VER_PLATFORM_WIN32_NT, 10, 0, false},
+    };
+    for (const auto &system : systems) {
+        SCOPED_TRACE(system.name);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        OSVERSIONINFOEXA record = {};
+        record.dwOSVersionInfoSize = sizeof record;
+        record.dwMajorVersion = system.major;
+        record.dwMinorVersion = system.minor;
+        record.dwPlatformId = system.platform;
+        sim::SetVersion(record, system.platform == VER_PLATFORM_WIN32_NT);
+        EXPECT_EQ(Run({Close}), 0);
+        std::vector<std::string> expected = {"CreateDialogParamA 101 0x0 0"};
+        if (system.loads) {
+            expected.insert(expected.begin(), "LoadLibraryA \"comctl32.dll\"");
+        }
+        EXPECT_EQ(sim::CallSequence({"LoadLibraryA", "CreateDialogParamA"}), expected);
+    }
+}
+
 TEST_F(RemoverWindowTest, HoldsItsNameWhileItRunsAndLetsItGoAfter) {
     EXPECT_EQ(Run({Close}), 0);
     const std::vector<std::string> made = sim::PathsGivenTo("CreateMutexA");
@@ -785,16 +837,15 @@ TEST_F(RemoverWindowTest, HoldsItsNameWhileItRunsAndLetsItGoAfter) {
     EXPECT_EQ(sim::OpenFileHandles(), 0);
 }
 
-TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOneForwardAndEnds) {
-    for (const auto &m : {kWhileRemoving, kAtResult}) {
-        SCOPED_TRACE(m);
+TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOnesActiveWindowForwardAndEnds) {
+    for (const auto &m : kMoments) {
+        SCOPED_TRACE(m.name);
         FreshMachine();
         sim::DefineDialog(IDD_REMOVER, kRemoverControls);
         InstallFirstTitle();
         sim::ScriptMessageBoxAnswer(IDYES);
-        static int secondCode;
-        secondCode = -1;
-        ActAt(m, [](HWND dialog) {
+        int secondCode = -1;
+        ActAt(m.moment, [&secondCode](HWND dialog) {
             // The person minimised it, then starts a second copy.
             ShowWindow(dialog, SW_SHOWMINIMIZED);
             ASSERT_TRUE(sim::IsMinimised(dialog));
@@ -805,26 +856,35 @@ TEST_F(RemoverWindowTest, ASecondCopyBringsTheRunningOneForwardAndEnds) {
         Run(RemoveFirstTitleAndClose());
         EXPECT_EQ(secondCode, 0);
         EXPECT_EQ(sim::CountCalls("CreateDialogParamA"), 1);
-        EXPECT_EQ(sim::ForegroundWindow(), sim::LastDialog());
-        EXPECT_FALSE(sim::IsMinimised(sim::LastDialog())) << "restored";
         ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+        // The box, when one is up: Enter then answers it.
+        HWND active = m.moment == kWhileRemoving ? sim::LastDialog()
+                      : m.moment == kAtQuestion  ? sim::MessageBoxes()[0].window
+                                                 : sim::MessageBoxes()[1].window;
+        EXPECT_EQ(sim::ForegroundWindow(), active);
+        EXPECT_FALSE(sim::IsMinimised(sim::LastDialog())) << "restored";
+        EXPECT_EQ(sim::CountCalls("ShowWindowAsync"), 1);
         EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(16));
     }
 }
 
-TEST_F(RemoverWindowTest, WhatAnotherProgramPlantsUnderTheNameAtWorstStopsTheStart) {
+TEST_F(RemoverWindowTest, AHeldNameStopsTheStartOnlyWhenARunningCopyAnswers) {
     struct {
         const char *name;
         bool asMutex;
         const char *className; // of a window carrying the mark; null: none
         bool minimised;
-        bool broughtForward;
+        bool hung;
+        bool box;   // the copy shows a box
+        bool stops; // the copy answers and comes forward; else this one starts
     } cases[] = {
-        {"a copy's mutex and window, minimised", true, "#32770", true, true},
-        {"a copy's mutex and window", true, "#32770", false, true},
-        {"a mutex alone", true, nullptr, false, false},
-        {"another kind of object", false, nullptr, false, false},
-        {"the mark on a window of another class", true, "Static", true, false},
+        {"a copy, minimised", true, "#32770", true, false, false, true},
+        {"a copy", true, "#32770", false, false, false, true},
+        {"a copy showing a box", true, "#32770", false, false, true, true},
+        {"a hung copy, minimised", true, "#32770", true, true, false, false},
+        {"a mutex alone", true, nullptr, false, false, false, false},
+        {"another kind of object", false, nullptr, false, false, false, false},
+        {"the mark on a window of another class", true, "Static", true, false, false, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -833,21 +893,159 @@ TEST_F(RemoverWindowTest, WhatAnotherProgramPlantsUnderTheNameAtWorstStopsTheSta
         sim::HoldNameElsewhere(kRunningRemoverName, c.asMutex);
         HWND unmarked = sim::MakeWindowElsewhere("#32770", 0, true);
         HWND marked = nullptr;
+        HWND box = nullptr;
         if (c.className != nullptr) {
             marked = sim::MakeWindowElsewhere(c.className, kRemoverMark, c.minimised);
+            if (c.hung) {
+                sim::HangElsewhere(marked);
+            }
+            if (c.box) {
+                box = sim::OpenBoxElsewhere(marked);
+            }
         }
-        char commandLine[] = "";
-        EXPECT_EQ(
-            WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWNORMAL), 0);
-        EXPECT_EQ(sim::CountCalls("CreateDialogParamA"), 0);
-        EXPECT_EQ(sim::ForegroundWindow(), c.broughtForward ? marked : nullptr);
+        DWORD startedAt = 0;
+        if (c.stops) {
+            char commandLine[] = "";
+            EXPECT_EQ(
+                WinMain(reinterpret_cast<HINSTANCE>(0x400000), nullptr, commandLine, SW_SHOWNORMAL),
+                0);
+        } else {
+            EXPECT_EQ(Run({[&startedAt](HWND dialog) {
+                          startedAt = sim::Now();
+                          Close(dialog);
+                      }}),
+                      0);
+            // Within a second or two, whatever holds the name.
+            EXPECT_LE(startedAt, 2000u);
+        }
+        EXPECT_EQ(sim::CountCalls("CreateDialogParamA"), c.stops ? 0 : 1);
+        EXPECT_EQ(sim::ForegroundWindow(), c.stops ? (c.box ? box : marked) : nullptr);
         EXPECT_TRUE(sim::IsMinimised(unmarked));
         if (marked != nullptr) {
-            EXPECT_EQ(sim::IsMinimised(marked), c.minimised && !c.broughtForward);
+            EXPECT_EQ(sim::IsMinimised(marked), c.minimised && !c.stops);
         }
-        EXPECT_EQ(sim::CountCalls("ShowWindow"), c.broughtForward && c.minimised ? 1 : 0);
+        // Another program's window is never shown in a way that waits for its thread.
+        EXPECT_EQ(sim::CountCalls("ShowWindow"), c.stops ? 0 : 1);
+        EXPECT_EQ(sim::CountCalls("ShowWindowAsync"), c.stops && c.minimised ? 1 : 0);
         EXPECT_EQ(sim::OpenFileHandles(), 0);
     }
+}
+
+// The system commands whose default handling starts a loop of the system's own.
+const struct {
+    const char *name;
+    WPARAM command;
+} kLoopCommands[] = {{"SC_MOVE", SC_MOVE},
+                     {"SC_MOVE from the caption", SC_MOVE | HTCAPTION},
+                     {"SC_SIZE", SC_SIZE},
+                     {"SC_KEYMENU", SC_KEYMENU},
+                     {"SC_MOUSEMENU", SC_MOUSEMENU | HTSYSMENU}};
+
+TEST_F(RemoverWindowTest, ASystemCommandAnotherProgramSendsStartsNoLoopWhileTheEngineWorks) {
+    for (const auto &sent : kLoopCommands) {
+        // -1: the idle window. The system's default handling runs the loop but in the engine.
+        for (int moment = -1; moment <= kAtResult; ++moment) {
+            SCOPED_TRACE(::testing::Message() << sent.name << " at " << moment);
+            FreshMachine();
+            sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+            InstallFirstTitle();
+            sim::ScriptMessageBoxAnswer(IDYES);
+            auto send = [&sent](HWND) {
+                sim::SendFromElsewhereAt(sim::Now(), WM_SYSCOMMAND, sent.command);
+            };
+            std::vector<Step> steps = RemoveFirstTitleAndClose();
+            if (moment < 0) {
+                steps.insert(steps.begin(), send);
+            } else {
+                ActAt(static_cast<Moment>(moment), send);
+            }
+            Run(steps);
+            ASSERT_EQ(sim::SentFromElsewhere().size(), 1u);
+            EXPECT_NE(sim::SentFromElsewhere()[0].answered, sim::kNotAnswered);
+            EXPECT_EQ(sim::SystemLoops().size(), moment == kWhileRemoving ? 0u : 1u);
+            ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+            EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(16));
+        }
+    }
+}
+
+TEST_F(RemoverWindowTest, WhileTheEngineWorksOnlyThePersonsOwnPressesStartTheSystemsLoops) {
+    struct {
+        const char *name;
+        void (*act)(HWND);
+        std::vector<WPARAM> loops; // the commands of the loops started
+    } cases[] = {
+        {"a press on the caption",
+         [](HWND d) { sim::PressOnFrame(d, HTCAPTION); },
+         {SC_MOVE | HTCAPTION}},
+        {"a press on the icon",
+         [](HWND d) { sim::PressOnFrame(d, HTSYSMENU); },
+         {SC_MOUSEMENU | HTSYSMENU}},
+        // GetKeyState says the button is down, but the command comes from another program.
+        {"a command sent while the person holds the button on the caption",
+         [](HWND d) {
+             sim::PressOnFrame(d, HTCAPTION, false);
+             sim::SendFromElsewhereAt(sim::Now() + 50, WM_SYSCOMMAND, SC_KEYMENU);
+         },
+         {SC_MOVE | HTCAPTION}},
+        {"presses another program posts",
+         [](HWND d) {
+             sim::PostElsewhere(d, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+             sim::PostElsewhere(d, WM_NCLBUTTONDOWN, HTSYSMENU, 0);
+             sim::PostElsewhere(d, WM_SYSCOMMAND, SC_MOVE, 0);
+         },
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMachine();
+        sim::DefineDialog(IDD_REMOVER, kRemoverControls);
+        InstallFirstTitle();
+        sim::ScriptMessageBoxAnswer(IDYES);
+        ActAt(kWhileRemoving, c.act);
+        Run(RemoveFirstTitleAndClose());
+        std::vector<WPARAM> loops;
+        for (const sim::SystemLoop &loop : sim::SystemLoops()) {
+            loops.push_back(loop.command);
+            EXPECT_TRUE(loop.buttonDown);
+        }
+        EXPECT_EQ(loops, c.loops);
+        ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+        EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(16));
+    }
+}
+
+TEST_F(RemoverWindowTest, TheCloseBoxIsGreyedWhileTheEngineWorksAndOnlyThen) {
+    std::vector<UINT> states; // at the question, in the engine, at the result
+    bool acted = false;
+    InstallFirstTitle();
+    sim::ScriptMessageBoxAnswer(IDYES);
+    OnEachCall([&states, &acted](const sim::Call &call) {
+        HWND dialog = sim::LastDialog();
+        if (call.name == "MessageBoxA") {
+            states.push_back(sim::SystemMenuItemState(dialog, SC_CLOSE));
+        } else if (call.name == "RemoveDirectoryA" && !acted) {
+            acted = true;
+            states.push_back(sim::SystemMenuItemState(dialog, SC_CLOSE));
+            // The person presses the greyed close box.
+            sim::PressOnFrame(dialog, HTCLOSE);
+        }
+    });
+    Run({[](HWND dialog) {
+             EXPECT_EQ(sim::SystemMenuItemState(dialog, SC_CLOSE), static_cast<UINT>(MF_ENABLED));
+             Select(dialog, kFirstTitleLine);
+             Press(dialog);
+         },
+         [](HWND dialog) {
+             EXPECT_TRUE(sim::WindowExists(dialog));
+             EXPECT_EQ(sim::SystemMenuItemState(dialog, SC_CLOSE), static_cast<UINT>(MF_ENABLED));
+             // Once the window is idle again, the close box closes it.
+             sim::PressOnFrame(dialog, HTCLOSE);
+         }});
+    EXPECT_EQ(states, (std::vector<UINT>{MF_ENABLED, MF_GRAYED, MF_ENABLED}));
+    EXPECT_FALSE(sim::WindowExists(sim::LastDialog()));
+    ASSERT_EQ(sim::MessageBoxes().size(), 2u);
+    EXPECT_EQ(sim::MessageBoxes()[1].text, remover_result(16));
 }
 
 } // namespace

@@ -166,9 +166,10 @@ TEST_F(ListPublisherKeysTest, NamesLongerInBytesThanInUnitsAreAllRead) {
 }
 
 // A longer name put in place of one between the count and the enumeration, as another
-// program may: the first HeapAlloc comes after the count.
-void RenameBetaOnFirstAllocation(const sim::Call &call) {
-    static bool done = false;
+// program may: the first HeapAlloc comes after the count. The hook's context says whether it
+// was put in place since the last count.
+void RenameBetaOnFirstAllocation(void *context, const sim::Call &call) {
+    bool &done = *static_cast<bool *>(context);
     if (call.name == "RegQueryInfoKeyA") {
         done = false;
     } else if (call.name == "HeapAlloc" && !done) {
@@ -180,7 +181,8 @@ void RenameBetaOnFirstAllocation(const sim::Call &call) {
 
 TEST_F(ListPublisherKeysTest, ANameThatDoesNotFitIsReadAgainInALargerBuffer) {
     MakeKeys({"Alpha", "Beta", "Gamma"});
-    sim::OnCall(RenameBetaOnFirstAllocation);
+    bool done = false;
+    sim::OnCall(RenameBetaOnFirstAllocation, &done);
     StringList list;
     EXPECT_TRUE(ListPublisherKeys(list));
     EXPECT_EQ(sim::CallSequence({"RegEnumKeyExA"}),

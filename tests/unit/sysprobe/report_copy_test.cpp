@@ -25,9 +25,6 @@ const std::string kReport = "Testeur\r\n"
                             "butant\r\n"
                             "  orbe Expert\r\n";
 
-// What the person does once the window is up, and then closes it.
-std::function<void(HWND)> gesture;
-
 class ReportCopyTest : public SimTest {
   protected:
     void SetUp() override {
@@ -44,18 +41,23 @@ class ReportCopyTest : public SimTest {
     }
     // Runs the probe: once it is idle, the gesture, then once idle again, the close.
     void Run(std::function<void(HWND)> act) {
-        gesture = act;
-        sim::OnIdle([](HWND dialog) {
-            if (gesture) {
-                auto act = gesture;
-                gesture = nullptr;
-                act(dialog);
-            } else {
-                sim::PostClose(dialog);
-            }
-        });
+        gesture_ = act;
+        sim::OnIdle(
+            [](void *context, HWND dialog) {
+                auto &gesture = *static_cast<std::function<void(HWND)> *>(context);
+                if (gesture) {
+                    auto act = gesture;
+                    gesture = nullptr;
+                    act(dialog);
+                } else {
+                    sim::PostClose(dialog);
+                }
+            },
+            &gesture_);
         EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
     }
+
+    std::function<void(HWND)> gesture_; // what the person does once the window is up
 };
 
 TEST_F(ReportCopyTest, CtrlCOrCtrlInsertAnywhereInTheWindowCopiesTheWholeReport) {
@@ -72,17 +74,11 @@ TEST_F(ReportCopyTest, CtrlCOrCtrlInsertAnywhereInTheWindowCopiesTheWholeReport)
         {"Ctrl+Insert in a field without a selection", IDC_FREE_DISK, VK_INSERT, {VK_CONTROL}},
         {"Ctrl+Shift+C", IDC_MEMORY, 'C', {VK_CONTROL, VK_SHIFT}},
     };
-    static int target;
-    static WPARAM key;
-    static std::vector<WPARAM> held;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        target = c.target;
-        key = c.key;
-        held = c.held;
-        Run([](HWND dialog) {
-            sim::PostKeyChord(target == 0 ? dialog : GetDlgItem(dialog, target), held, key);
+        Run([&c](HWND dialog) {
+            sim::PostKeyChord(c.target == 0 ? dialog : GetDlgItem(dialog, c.target), c.held, c.key);
         });
         EXPECT_EQ(sim::ClipboardBytes(), kReport + std::string(1, '\0'));
         EXPECT_EQ(sim::ClipboardOwner(), sim::LastDialog());
@@ -106,14 +102,10 @@ TEST_F(ReportCopyTest, OtherKeysCopyNothing) {
         {"Shift+Insert", VK_INSERT, {VK_SHIFT}},
         {"Insert alone", VK_INSERT, {}},
     };
-    static WPARAM key;
-    static std::vector<WPARAM> held;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        key = c.key;
-        held = c.held;
-        Run([](HWND dialog) { sim::PostKeyChord(dialog, held, key); });
+        Run([&c](HWND dialog) { sim::PostKeyChord(dialog, c.held, c.key); });
         EXPECT_FALSE(sim::HasClipboardText());
         EXPECT_EQ(sim::CountCalls("OpenClipboard"), 0);
         TearDown();
@@ -195,13 +187,11 @@ TEST_F(ReportCopyTest, WhenTheClipboardCannotTakeTheReportNothingLeaks) {
           "SetClipboardData", "GlobalFree", "CloseClipboard"}},
         {"no memory", [] { sim::FailGlobalAllocation(true); }, {"GlobalAlloc"}},
     };
-    static void (*machine)();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        machine = c.machine;
-        Run([](HWND dialog) {
-            machine();
+        Run([&c](HWND dialog) {
+            c.machine();
             sim::PostKeyChord(dialog, {VK_CONTROL}, 'C');
         });
         std::vector<std::string> calls;

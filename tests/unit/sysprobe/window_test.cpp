@@ -16,17 +16,19 @@ class ProbeWindowTest : public SimTest {
 
 TEST_F(ProbeWindowTest, ShowsTheFilledReportWithItsIconAndEndsWithZeroOnClose) {
     // Close the window at the first chance, as a person would.
-    static bool closedOnce;
-    closedOnce = false;
-    sim::OnEachMessage([](HWND dialog) {
-        if (!closedOnce) {
-            closedOnce = true;
-            // The report is complete before the window is first shown.
-            EXPECT_TRUE(sim::IsVisible(dialog));
-            EXPECT_NE(sim::ControlText(dialog, IDC_VERSION), "");
-            sim::PostClose(dialog);
-        }
-    });
+    bool closedOnce = false;
+    sim::OnEachMessage(
+        [](void *context, HWND dialog) {
+            bool &closedOnce = *static_cast<bool *>(context);
+            if (!closedOnce) {
+                closedOnce = true;
+                // The report is complete before the window is first shown.
+                EXPECT_TRUE(sim::IsVisible(dialog));
+                EXPECT_NE(sim::ControlText(dialog, IDC_VERSION), "");
+                sim::PostClose(dialog);
+            }
+        },
+        &closedOnce);
     EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWMINIMIZED), 0);
     HWND dialog = sim::LastDialog();
     EXPECT_FALSE(sim::WindowExists(dialog));
@@ -56,20 +58,23 @@ TEST_F(ProbeWindowTest, EscapeClosesTheWindowAsTheCloseBoxDoesAndEnterLeavesItOp
         SCOPED_TRACE(c.name);
         sim::Reset();
         DefineProbeDialog();
-        static void (*act)(HWND);
-        static int step;
-        act = c.act;
-        step = 0;
+        struct Keys {
+            void (*act)(HWND);
+            int step; // the idle moments so far
+        } keys = {c.act, 0};
         // The key, then, once it has been handled, a check that the window is still there.
-        sim::OnIdle([](HWND dialog) {
-            if (step++ == 0) {
-                act(dialog);
-            } else {
-                sim::PostClose(dialog);
-            }
-        });
+        sim::OnIdle(
+            [](void *context, HWND dialog) {
+                auto &keys = *static_cast<Keys *>(context);
+                if (keys.step++ == 0) {
+                    keys.act(dialog);
+                } else {
+                    sim::PostClose(dialog);
+                }
+            },
+            &keys);
         EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
-        EXPECT_EQ(step, c.closes ? 1 : 2);
+        EXPECT_EQ(keys.step, c.closes ? 1 : 2);
         EXPECT_EQ(sim::CallSequence({"DestroyWindow", "PostQuitMessage"}),
                   (std::vector<std::string>{"DestroyWindow", "PostQuitMessage 0"}));
         EXPECT_TRUE(sim::Faults().empty());
@@ -84,9 +89,19 @@ TEST_F(ProbeWindowTest, WithoutADialogReturnsZeroAndShowsNothing) {
     EXPECT_TRUE(sim::MessageBoxes().empty());
 }
 
+// Windows XP (the simulation's system at Reset) makes the themed controls only from a library
+// already loaded.
+TEST_F(ProbeWindowTest, OnXpTheThemedControlsLibraryIsLoadedBeforeTheDialogIsMade) {
+    sim::FailDialogCreation(true);
+    EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    EXPECT_EQ(sim::CallSequence({"LoadLibraryA", "CreateDialogParamA"}),
+              (std::vector<std::string>{"LoadLibraryA \"comctl32.dll\"",
+                                        "CreateDialogParamA 101 0x0 0"}));
+}
+
 TEST_F(ProbeWindowTest, AMissingIconIsSentAllTheSame) {
     sim::FailIconLoad(true);
-    sim::OnEachMessage([](HWND dialog) { sim::PostClose(dialog); }); // until it is closed
+    sim::OnEachMessage([](void *, HWND dialog) { sim::PostClose(dialog); }); // until it is closed
     EXPECT_EQ(WinMain(kProbeInstance, nullptr, nullptr, SW_SHOWNORMAL), 0);
     EXPECT_TRUE(sim::BigIconSet(sim::LastDialog()));
     EXPECT_EQ(sim::BigIcon(sim::LastDialog()), nullptr);
