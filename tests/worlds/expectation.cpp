@@ -445,8 +445,12 @@ Pauses RunStep(Model &model, const Step &step, const Answers &platform, Expectat
     Pauses pauses;
     const Base &base = step.base;
     if (base.failed) {
-        // Touched nothing: looked at, at most, down to the step's folder.
-        notes.Force(base.noted, "a base that is no base: " + ToUtf8(base.path));
+        // Touched nothing: looked at, at most, down to the step's folder. A step whose folder's
+        // path cannot be built is said only when the longest part of it that fits is there.
+        bool fits = base.ansi.empty() ||
+                    static_cast<int>(base.ansi.size() + step.below.size()) <= kPathLimit;
+        notes.Force(fits ? base.noted : And(base.noted, kMaybe),
+                    "a base that is no base: " + ToUtf8(base.path));
         for (const std::string &level : base.levels) {
             expect.bases.push_back(FoldAnsi(level));
         }
