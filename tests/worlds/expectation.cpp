@@ -594,7 +594,10 @@ void Simulate(const World &world, const std::optional<std::string> &installBase,
     for (const Base &base : {desktop, MachineBase(world.commonDesktop)}) {
         std::string name = std::string(title.shortcutName) + ".lnk";
         if (base.failed) {
-            notes.Force(base.noted, "a base that is no base: " + ToUtf8(base.path));
+            bool fits =
+                base.ansi.empty() || static_cast<int>(base.ansi.size() + name.size()) <= kPathLimit;
+            notes.Force(fits ? base.noted : And(base.noted, kMaybe),
+                        "a base that is no base: " + ToUtf8(base.path));
             for (const std::string &level : base.levels) {
                 expect.bases.push_back(FoldAnsi(level));
             }
