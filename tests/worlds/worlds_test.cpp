@@ -282,3 +282,25 @@ TEST(FoundByWorlds, AHeldFileWalkedTwiceUnderWindowsCostsAPauseAndStays) {
         EXPECT_EQ(worlds::RunWorld(world, answers), std::vector<std::string>());
     }
 }
+
+TEST(FoundByWorlds, ATwinTooLongBelowALinkedLevelGoesUnsaid) {
+    // Local AppData lies deep in the profile, below a level that is a link to a folder outside:
+    // the VirtualStore base fits, the twin's folder below it does not, nothing of the title is
+    // there, and the box may say that nothing stayed; the copy below the link stays as it is.
+    worlds::World world = PlainWorld();
+    world.windows10 = true;
+    world.classes = worlds::kTwins | worlds::kBaseLinks;
+    world.user.profile = worlds::UsualProfile(true, u"u");
+    world.user.programs =
+        worlds::UsualUserFolder(true, world.user.profile, worlds::kProgramsFolder);
+    world.user.desktop = worlds::UsualUserFolder(true, world.user.profile, worlds::kDesktopFolder);
+    std::u16string level = world.user.profile + u"\\Long" + std::u16string(30, u'l');
+    world.user.localAppData = level + u"\\" + std::u16string(174, u'l');
+    world.baseLinks.push_back({level, u"C:\\Data\\Ailleurs"});
+    worlds::Answers windows;
+    windows.windows = true;
+    for (const worlds::Answers &answers : {worlds::Answers(), windows}) {
+        SCOPED_TRACE(worlds::AnswersName(answers));
+        EXPECT_EQ(worlds::RunWorld(world, answers), std::vector<std::string>());
+    }
+}
