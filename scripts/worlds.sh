@@ -14,7 +14,7 @@
 # but filelinksasfiles, under Windows every class), "all", or class names with commas
 # (unicode,trailing,devices,long,attributes,refusals,unreadable,links,filelinks,filelinksasfiles,
 # ownlinks,bases,basechange,subkeys,reglinks,keyswaps,falseremovals,swaps,placeholders,hardlinks,
-# twins). Prints each kind of broken promise with its seed and the world shrunk, then how many
+# twins,accounts,baselinks,profilenames). Prints each kind of broken promise with its seed and the world shrunk, then how many
 # worlds held; exits 1 when any broke a promise.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -40,14 +40,17 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
                 return true;
             }
         }
-        for (const char *base :
-             {"hklm\\software\\microsoft\\windows\\currentversion",
-              "hkcu\\software\\microsoft\\windows\\currentversion\\explorer\\shell folders",
-              // Twins: the all-users folders' values.
-              "hklm\\software\\microsoft\\windows\\currentversion\\explorer\\shell folders"}) {
+        // The values' keys, read only; the profiles' list and the accounts in it.
+        for (const std::string &base : expect.lookedAtKeys) {
             if (key == base) {
                 return true;
             }
+        }
+        const std::string profiles =
+            "hklm\\software\\microsoft\\windows nt\\currentversion\\profilelist\\";
+        if (key.compare(0, profiles.size(), profiles) == 0 &&
+            key.find('\\', profiles.size()) == std::string::npos) {
+            return true;
         }
         return false;
     };
@@ -68,6 +71,9 @@ std::vector<std::string> CheckCalls(const Expectation &expect,
             }
             for (const std::string &base : expect.bases) {
                 allowed = allowed || (!change && (normal == base || normal + "\\" == base));
+            }
+            for (const std::string &folder : expect.lookedAt) {
+                allowed = allowed || (!change && StartsWithFolder(normal, folder));
             }
         }
         return allowed;

@@ -187,24 +187,304 @@ std::vector<std::string> Chain(const std::string &base, const std::string &below
     return chain;
 }
 
+// A base as the engine takes it. A per-user one must lie inside its user's profile, be named
+// exactly in Windows-1252 (or through its short path), and have no link on the way down from
+// the profile; one that fails is no base: its steps touch nothing, and the remover says so.
+struct Base {
+    std::string ansi; // the text its paths start with, with its backslash; "" for none
+    Name path;        // the folder itself, its long path, with its backslash
+    bool failed = false;
+    Tri noted = kNo; // for a failed base: whether the remover must say it (kMaybe: may)
+    // The levels from the profile down to the base (Windows-1252, with backslashes), which the
+    // engine holds and looks at, and whether one of them is missing (nothing there).
+    std::vector<std::string> levels;
+    bool levelMissing = false;
+};
+
+// What the remover must say: the steps' own places, checked once the model has run.
+struct Notes {
+    Tri forced = kNo; // said whatever is left: a failed base, the desk user out of reach
+    std::string why;
+    std::vector<Name> roots; // folded, with backslashes: the title's folders of steps that ran
+    std::vector<Name> files; // folded: the shortcuts
+    std::vector<std::string> keys; // folded: the title's keys
+    void Force(Tri noted, const std::string &because) {
+        if (noted > forced) {
+            forced = noted;
+            why = because;
+        }
+    }
+};
+
+// ASCII letters folded only, as the engine compares a base with its profile.
+std::string FoldAscii(const std::string &text) {
+    std::string out = text;
+    for (char &c : out) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    return out;
+}
+
+// Wine's short name of one component that is no legal 8.3 name: its first four characters (an
+// invalid one as "_"), "~" and three of a hash, then up to three of its extension. Only the
+// length matters here: no call is judged under Wine.
+std::string WineShortName(const Name &name) {
+    static const std::u16string kInvalid = u"*?<>|\"+=,;[] ~.";
+    bool legal = !name.empty() && name.size() <= 12 && name[0] != u'.';
+    size_t dot = Name::npos;
+    for (size_t i = 0; legal && i < name.size(); ++i) {
+        char16_t unit = name[i];
+        if (unit == u'.') {
+            legal = dot == Name::npos;
+            dot = i;
+        } else if (unit > 0x7F || unit < 0x20 || kInvalid.find(unit) != Name::npos) {
+            legal = false;
+        }
+    }
+    if (legal) {
+        legal = dot == Name::npos ? name.size() <= 8
+                                  : dot <= 8 && name.size() - dot > 1 && name.size() - dot < 5;
+    }
+    if (legal) {
+        return ToAnsi(name);
+    }
+    size_t ext = Name::npos;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+        ext = name[i] == u'.' ? i : ext;
+    }
+    std::string out;
+    for (size_t i = 0; i < 4 && i < name.size() && i != ext; ++i) {
+        char16_t unit = name[i];
+        bool bad = unit > 0x7F || unit < 0x20 || kInvalid.find(unit) != Name::npos;
+        out += bad ? '_' : static_cast<char>(unit >= u'a' && unit <= u'z' ? unit - 32 : unit);
+    }
+    while (out.size() < 5) {
+        out += '~';
+    }
+    out += "AAA";
+    if (ext != Name::npos) {
+        out += '.';
+        for (size_t i = ext + 1; i < name.size() && i < ext + 4; ++i) {
+            out += name[i] < 0x80 ? static_cast<char>(name[i]) : '_';
+        }
+    }
+    return out;
+}
+
+class Resolver {
+  public:
+    Resolver(const Model &model, const Answers &platform, const ShortPaths &shortPaths)
+        : model_(model), platform_(platform), shortPaths_(shortPaths) {}
+
+    // A folder's name as the engine uses it (no trailing backslash): exact in Windows-1252, or
+    // else its short path when that is exact; nullopt otherwise, and *missing when the folder
+    // is not there to ask.
+    std::optional<std::string> Ansi(const Name &folder, bool *missing) const {
+        *missing = false;
+        if (IsAnsi(folder)) {
+            return ToAnsi(folder);
+        }
+        std::optional<Name> shortPath;
+        if (shortPaths_) {
+            shortPath = shortPaths_(folder);
+        } else if (model_.Find(folder) != nullptr) {
+            shortPath = WineModel(folder);
+        }
+        if (!shortPath) {
+            *missing = model_.Find(folder) == nullptr;
+            return std::nullopt;
+        }
+        return IsAnsi(*shortPath) ? std::optional<std::string>(ToAnsi(*shortPath)) : std::nullopt;
+    }
+
+  private:
+    std::optional<Name> WineModel(const Name &folder) const {
+        if (platform_.windows && !platform_.shortNames) {
+            return folder; // no short names: the long one, which is not exact
+        }
+        Name out = folder.substr(0, 2);
+        size_t start = 3;
+        while (start <= folder.size()) {
+            size_t end = folder.find(u'\\', start);
+            Name part = folder.substr(start, end == Name::npos ? Name::npos : end - start);
+            out += u"\\" + FromAnsi(WineShortName(part));
+            if (end == Name::npos) {
+                break;
+            }
+            start = end + 1;
+        }
+        return out;
+    }
+
+    const Model &model_;
+    const Answers &platform_;
+    const ShortPaths &shortPaths_;
+};
+
+Name Unslashed(const Name &path) {
+    return path.size() > 3 && path.back() == u'\\' ? path.substr(0, path.size() - 1) : path;
+}
+
+// A machine's base: its value as it is, held below only.
+Base MachineBase(const std::optional<std::string> &value) {
+    Base base;
+    base.ansi = UsableBase(value);
+    base.path = FromAnsi(base.ansi);
+    return base;
+}
+
+// Checks the levels of a per-user base from `from` (a level already checked, or the profile)
+// down to the base, in Windows-1252 and in the model: a link fails the base, a missing level
+// leaves nothing there.
+void CheckLevels(const Model &model, Base &base, const std::string &fromAnsi, const Name &from) {
+    // The base's ANSI text and long path share their components' count below `from`.
+    std::vector<std::string> ansiLevels = {fromAnsi};
+    std::vector<Name> longLevels = {from};
+    for (size_t i = fromAnsi.size() + 1; i <= base.ansi.size(); ++i) {
+        if (base.ansi[i - 1] == '\\' && i - 1 > fromAnsi.size()) {
+            ansiLevels.push_back(base.ansi.substr(0, i - 1));
+        }
+    }
+    for (size_t i = from.size() + 1; i <= base.path.size(); ++i) {
+        if (base.path[i - 1] == u'\\' && i - 1 > from.size()) {
+            longLevels.push_back(base.path.substr(0, i - 1));
+        }
+    }
+    for (size_t i = 0; i < ansiLevels.size(); ++i) {
+        base.levels.push_back(ansiLevels[i] + "\\");
+        const Node *node = i < longLevels.size() ? model.Find(longLevels[i]) : nullptr;
+        if (node == nullptr) {
+            base.levelMissing = true;
+        } else if (node->kind == kLink && !base.levelMissing) {
+            base.failed = true;
+            base.noted = kYes;
+        }
+    }
+}
+
+// A per-user base of the user whose places the steps act in.
+Base UserBase(const Resolver &resolve, const Model &model, const User &user,
+              const std::optional<Name> &value) {
+    Base base;
+    base.path = UsableBase(value);
+    if (base.path.empty()) {
+        return base; // no base at all, as before: nothing said
+    }
+    auto fail = [&](Tri noted) {
+        base.failed = true;
+        base.noted = noted;
+        return base;
+    };
+    if (!user.profileListed) {
+        return fail(kYes);
+    }
+    bool profileMissing = false, baseMissing = false;
+    std::optional<std::string> profile = resolve.Ansi(user.profile, &profileMissing);
+    std::optional<std::string> ansi = resolve.Ansi(Unslashed(base.path), &baseMissing);
+    if (ansi) {
+        base.ansi = *ansi + "\\";
+    }
+    if (!profile || !ansi) {
+        // A folder that is not there has no short path: whether that is said is the engine's.
+        return fail(profileMissing || baseMissing ? kMaybe : kYes);
+    }
+    std::string inside = FoldAscii(*profile) + "\\";
+    if (FoldAscii(base.ansi).compare(0, inside.size(), inside) != 0 ||
+        Fold(base.path).compare(0, Fold(user.profile).size() + 1, Fold(user.profile) + u"\\") !=
+            0) {
+        return fail(kYes);
+    }
+    CheckLevels(model, base, *profile, user.profile);
+    return base;
+}
+
+// The VirtualStore base of the user: Local AppData's, then its own levels down.
+Base StoreBase(const Model &model, const Base &local, const std::string &programFiles) {
+    Base base;
+    if (programFiles.size() < 3 || programFiles[1] != ':' ||
+        (local.ansi.empty() && !local.failed)) {
+        return base;
+    }
+    base.ansi = local.ansi.empty() ? "" : local.ansi + "VirtualStore\\" + programFiles.substr(3);
+    base.path = local.path + FromAnsi("VirtualStore\\" + programFiles.substr(3));
+    if (base.ansi.size() > 259) {
+        // A twin whose path cannot be built: said when the longest part that fits is there.
+        base.failed = true;
+        base.noted = kMaybe;
+        base.levels = local.levels;
+        return base;
+    }
+    if (local.failed) {
+        base.failed = true;
+        base.noted = local.noted;
+        base.levels = local.levels;
+        return base;
+    }
+    base.levels = local.levels;
+    base.levelMissing = local.levelMissing;
+    Base below = base;
+    below.levels.clear();
+    CheckLevels(model, below, local.ansi.substr(0, local.ansi.size() - 1), Unslashed(local.path));
+    base.levels.insert(base.levels.end(), below.levels.begin() + 1, below.levels.end());
+    base.levelMissing = base.levelMissing || below.levelMissing;
+    if (below.failed || local.failed) {
+        base.failed = true;
+        base.noted = kYes;
+    }
+    return base;
+}
+
 struct Step {
-    std::string base;  // usable base, with its backslash
+    Base base;
     std::string below; // publisher, folder, backslash
 };
 
 // A folder step: tree walk, then parent walk. Returns the pauses it takes.
-Pauses RunStep(Model &model, const Step &step, const Answers &platform, Expectation &expect) {
+Pauses RunStep(Model &model, const Step &step, const Answers &platform, Expectation &expect,
+               Notes &notes) {
     Pauses pauses;
-    if (step.base.empty()) {
+    const Base &base = step.base;
+    if (base.failed) {
+        // Touched nothing: looked at, at most, down to the step's folder. A step whose folder's
+        // path cannot be built is said only when the longest part of it that fits is there.
+        bool fits = base.ansi.empty() ||
+                    static_cast<int>(base.ansi.size() + step.below.size()) <= kPathLimit;
+        notes.Force(fits ? base.noted : And(base.noted, kMaybe),
+                    "a base that is no base: " + ToUtf8(base.path));
+        for (const std::string &level : base.levels) {
+            expect.bases.push_back(FoldAnsi(level));
+        }
+        if (!base.ansi.empty()) {
+            // And the folders on the way to it, for the longest part of a path too long that
+            // is there.
+            std::string path = base.ansi + step.below;
+            size_t from = base.levels.empty() ? 3 : base.levels.back().size();
+            for (size_t i = from; i < path.size(); ++i) {
+                if (path[i] == '\\') {
+                    expect.bases.push_back(FoldAnsi(path.substr(0, i + 1)));
+                }
+            }
+            expect.lookedAt.push_back(FoldAnsi(path));
+        }
         return pauses;
     }
-    std::string root = step.base + step.below;
-    expect.bases.push_back(FoldAnsi(step.base));
-    std::vector<std::string> chain = Chain(step.base, step.below);
+    if (base.ansi.empty()) {
+        return pauses;
+    }
+    std::string root = base.ansi + step.below;
+    Name longRoot = base.path + FromAnsi(step.below);
+    expect.bases.push_back(FoldAnsi(base.ansi));
+    for (const std::string &level : base.levels) {
+        expect.bases.push_back(FoldAnsi(level));
+    }
+    std::vector<std::string> chain = Chain(base.ansi, step.below);
+    std::vector<std::string> longBelow = Chain("", step.below);
+    auto longOf = [&](size_t i) { return Unslashed(base.path + FromAnsi(longBelow[i])); };
     for (const std::string &folder : chain) {
         (folder == root ? expect.ownFolders : expect.ownParents).push_back(FoldAnsi(folder));
     }
     if (static_cast<int>(root.size()) > kPathLimit) {
+        notes.roots.push_back(Fold(longRoot));
         return pauses;
     }
     // A link among its own folders below the base: the step is skipped. Under Wine one that
@@ -212,9 +492,9 @@ Pauses RunStep(Model &model, const Step &step, const Answers &platform, Expectat
     // through itself is a loop, which the platform refuses to open. Its target is taken as an
     // earlier step left it: when that step may have removed it, the parent walk may or may not
     // run. Windows shows every link as itself, whatever its target.
-    bool walkCertain = true;
-    for (const std::string &folder : chain) {
-        Name path = FromAnsi(folder.substr(0, folder.size() - 1));
+    bool walkCertain = !base.levelMissing;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        Name path = longOf(i);
         Node *node = model.Find(path);
         if (node != nullptr && node->kind == kLink) {
             Name below = Fold(path) + u"\\";
@@ -224,21 +504,23 @@ Pauses RunStep(Model &model, const Step &step, const Answers &platform, Expectat
             Node *target = model.Find(node->target);
             if (platform.windows || loops || driveRoot ||
                 (target != nullptr && target->gone == kNo)) {
+                notes.roots.push_back(Fold(longRoot));
                 return pauses;
             }
             walkCertain = walkCertain && (target == nullptr || target->gone == kYes);
         }
     }
-    Node *top = model.Find(FromAnsi(root.substr(0, root.size() - 1)));
+    notes.roots.push_back(Fold(longRoot));
+    Node *top = model.Find(Unslashed(longRoot));
     if (top != nullptr && top->kind == kFolder && top->gone != kYes && !top->unreadable &&
         static_cast<int>(root.size()) + 3 <= kPathLimit) {
         Walk(top, static_cast<int>(root.size()), Not(top->gone), platform, pauses);
     }
     // The parent walk: every level from the root up to the base, one pause each.
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (size_t i = chain.size(); i-- > 0;) {
         pauses.min += walkCertain ? 1 : 0;
         pauses.max += 1;
-        Node *node = model.Find(FromAnsi(it->substr(0, it->size() - 1)));
+        Node *node = model.Find(longOf(i));
         if (node != nullptr && node->kind == kFolder && node->gone != kYes &&
             Removable(node, platform)) {
             node->gone = Max(node->gone, AllGone(node));
@@ -266,61 +548,107 @@ void RemoveKeyTree(KeyNode *key) {
     key->gone = key->link ? kNo : all;
 }
 
+const char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+const char kProfileList[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+
 void Simulate(const World &world, const std::optional<std::string> &installBase,
-              const Answers &platform, Model &model,
+              const Answers &platform, const ShortPaths &shortPaths, Model &model,
               std::map<std::string, std::unique_ptr<KeyNode>> &keys, Expectation &expect,
-              Pauses &pauses) {
+              Notes &notes, Pauses &pauses) {
     const Title &title = CatalogueTitle(world.title);
     const std::string accented = "Lu Var\xE9no\\";
     auto add = [&](Pauses step) {
         pauses.min += step.min;
         pauses.max += step.max;
     };
-    std::string programFiles = UsableBase(installBase);
+    // Accounts: the per-user steps act in the places of the user the program reaches, and say
+    // when the desk user is out of reach.
+    const User &user = ActedFor(world);
+    if (DeskOutOfReach(world)) {
+        notes.Force(kYes, "the desk user out of reach");
+    }
+    Resolver resolve(model, platform, shortPaths);
+    Base programFiles = MachineBase(installBase);
+    Base programs = UserBase(resolve, model, user, user.programs);
+    Base local = UserBase(resolve, model, user, user.localAppData);
+    Base desktop = UserBase(resolve, model, user, user.desktop);
     // Twins: each step is followed by the same below its twin's base (the VirtualStore on NT 6.0
     // and later; the all-users folders on the NT family, as XP and 10 both are).
-    std::string store = VirtualStoreBase(world, installBase);
-    add(RunStep(model, {programFiles, accented + title.installFolder + "\\"}, platform, expect));
-    add(RunStep(model, {store, accented + title.installFolder + "\\"}, platform, expect));
+    Base store;
+    if (world.windows10) {
+        store = StoreBase(model, local, programFiles.ansi);
+    }
+    std::vector<std::string> installs = {accented + title.installFolder + "\\"};
     if (title.alsoUnaccented) {
-        add(RunStep(model, {programFiles, std::string("Lu Vareno\\") + title.installFolder + "\\"},
-                    platform, expect));
-        add(RunStep(model, {store, std::string("Lu Vareno\\") + title.installFolder + "\\"},
-                    platform, expect));
+        installs.push_back(std::string("Lu Vareno\\") + title.installFolder + "\\");
+    }
+    for (const std::string &below : installs) {
+        add(RunStep(model, {programFiles, below}, platform, expect, notes));
+        add(RunStep(model, {store, below}, platform, expect, notes));
     }
     if (title.menuGroup[0] != '\0') {
-        add(RunStep(model, {UsableBase(world.programs), accented + title.menuGroup + "\\"},
-                    platform, expect));
-        add(RunStep(model, {UsableBase(world.commonPrograms), accented + title.menuGroup + "\\"},
-                    platform, expect));
+        std::string below = accented + title.menuGroup + "\\";
+        add(RunStep(model, {programs, below}, platform, expect, notes));
+        add(RunStep(model, {MachineBase(world.commonPrograms), below}, platform, expect, notes));
     }
-    for (const std::optional<std::string> *value : {&world.desktop, &world.commonDesktop}) {
-        std::string desktop = UsableBase(*value);
-        if (desktop.empty()) {
+    for (const Base &base : {desktop, MachineBase(world.commonDesktop)}) {
+        std::string name = std::string(title.shortcutName) + ".lnk";
+        if (base.failed) {
+            bool fits =
+                base.ansi.empty() || static_cast<int>(base.ansi.size() + name.size()) <= kPathLimit;
+            notes.Force(fits ? base.noted : And(base.noted, kMaybe),
+                        "a base that is no base: " + ToUtf8(base.path));
+            for (const std::string &level : base.levels) {
+                expect.bases.push_back(FoldAnsi(level));
+            }
+            if (!base.ansi.empty()) {
+                expect.lookedAt.push_back(FoldAnsi(base.ansi + name));
+            }
             continue;
         }
-        std::string shortcut = desktop + title.shortcutName + ".lnk";
-        expect.bases.push_back(FoldAnsi(desktop));
+        if (base.ansi.empty()) {
+            continue;
+        }
+        std::string shortcut = base.ansi + name;
+        Name longShortcut = base.path + FromAnsi(name);
+        expect.bases.push_back(FoldAnsi(base.ansi));
+        for (const std::string &level : base.levels) {
+            expect.bases.push_back(FoldAnsi(level));
+        }
         expect.ownFiles.push_back(FoldAnsi(shortcut));
-        Node *node = model.Find(FromAnsi(shortcut));
+        notes.files.push_back(Fold(longShortcut));
+        Node *node = model.Find(longShortcut);
         if (static_cast<int>(shortcut.size()) <= kPathLimit && node != nullptr &&
             node->kind == kFile && Removable(node, platform)) {
             node->gone = kYes;
         }
     }
+    // The user's hive: HKEY_CURRENT_USER, or the desk user's below HKEY_USERS.
+    std::string hive = &user == &world.user ? "HKCU\\" : std::string("HKU\\") + user.account + "\\";
+    expect.lookedAtKeys.push_back(FoldAnsi("HKLM\\" + std::string(kCurrentVersion)));
+    expect.lookedAtKeys.push_back(FoldAnsi("HKLM\\" + std::string(kProfileList)));
+    for (const std::string &prefix : {std::string("HKLM\\"), hive}) {
+        for (const char *key : {"\\explorer\\Shell Folders", "\\explorer\\User Shell Folders"}) {
+            expect.lookedAtKeys.push_back(FoldAnsi(prefix + kCurrentVersion + key));
+        }
+    }
+    if (world.desk) {
+        expect.lookedAtKeys.push_back(FoldAnsi(std::string("HKU\\") + world.desk->account));
+    }
     if (title.registryKey[0] != '\0') {
         for (const std::string &key :
-             {std::string("HKCU\\Software\\Lu Vareno\\") + title.registryKey,
+             {hive + "Software\\Lu Vareno\\" + title.registryKey,
               std::string("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
                   title.registryKey}) {
             expect.ownKeys.push_back(FoldAnsi(key));
+            notes.keys.push_back(FoldAnsi(key));
             auto found = keys.find(FoldAnsi(key));
             if (found != keys.end()) {
                 RemoveKeyTree(found->second.get());
             }
         }
         // Keys: the publisher's key goes once nothing is left in it (no world gives it values).
-        expect.publisherKey = FoldAnsi("HKCU\\Software\\Lu Vareno");
+        expect.publisherKey = FoldAnsi(hive + "Software\\Lu Vareno");
         auto publisher = keys.find(expect.publisherKey);
         if (publisher != keys.end() && !publisher->second->link) {
             Tri all = kYes;
@@ -335,7 +663,7 @@ void Simulate(const World &world, const std::optional<std::string> &installBase,
 std::map<std::string, std::unique_ptr<KeyNode>> BuildKeys(const std::vector<LaidKey> &laidKeys) {
     std::map<std::string, std::unique_ptr<KeyNode>> keys;
     for (const LaidKey &laid : laidKeys) {
-        std::string path = FoldAnsi((laid.currentUser ? "HKCU\\" : "HKLM\\") + laid.path);
+        std::string path = FoldAnsi(KeyPath(laid));
         auto node = std::make_unique<KeyNode>();
         node->key = path;
         node->link = laid.link;
@@ -348,33 +676,107 @@ std::map<std::string, std::unique_ptr<KeyNode>> BuildKeys(const std::vector<Laid
     return keys;
 }
 
+bool AtOrBelow(const Name &folded, const Name &folder) {
+    // folder ends with its backslash.
+    return folded.compare(0, folder.size(), folder) == 0 || folded + u"\\" == folder;
+}
+
+// What the remover can see of an entry that stays: under Wine a link that leads nowhere (or
+// through itself, or to a drive's root) is no entry to the platform.
+bool Visible(const Model &model, const Node *node, const Answers &platform) {
+    if (node->kind != kLink || platform.windows) {
+        return true;
+    }
+    const Node *target = model.Find(node->target);
+    Name below = node->folded + u"\\";
+    bool driveRoot = node->target.size() <= 3;
+    return target != nullptr && target->gone == kNo && !driveRoot &&
+           Fold(node->target).compare(0, below.size(), below) != 0;
+}
+
+// Whether the remover must say that something stayed: it must when one of its steps' own
+// entries or keys stays for certain, or when a step could not be done at all.
+void JudgeNotes(const World &world, const Model &model,
+                const std::map<std::string, std::unique_ptr<KeyNode>> &keys,
+                const Answers &platform, const Notes &notes, Expectation &expect) {
+    if (notes.forced == kYes) {
+        expect.stayed = kYes;
+        expect.stayedBecause = notes.why;
+        return;
+    }
+    // Another process at work, or a held entry that Windows keeps pending: not known.
+    bool pending = false;
+    for (const auto &node : model.nodes) {
+        pending = pending || (node->falseRemoval && platform.windows && !platform.posixDeletion);
+    }
+    if (!world.swaps.empty() || !world.keySwaps.empty() || world.programFilesLater || pending) {
+        return;
+    }
+    for (const auto &node : model.nodes) {
+        if (node->gone != kNo || !Visible(model, node.get(), platform)) {
+            continue;
+        }
+        bool own = false;
+        for (const Name &root : notes.roots) {
+            own = own || AtOrBelow(node->folded, root);
+        }
+        for (const Name &file : notes.files) {
+            own = own || node->folded == file;
+        }
+        if (own) {
+            expect.stayed = kYes;
+            expect.stayedBecause = "left for certain: " + ToUtf8(node->path);
+            return;
+        }
+    }
+    for (const auto &key : keys) {
+        bool own = false;
+        for (const std::string &root : notes.keys) {
+            own =
+                own || key.first == root || key.first.compare(0, root.size() + 1, root + "\\") == 0;
+        }
+        if (own && key.second->gone == kNo) {
+            expect.stayed = kYes;
+            expect.stayedBecause = "left for certain: " + key.first;
+            return;
+        }
+    }
+}
+
 } // namespace
 
-Expectation Expect(const World &world, const Answers &platform) {
-    return Expect(world, Lay(world), LayKeys(world), platform);
+Expectation Expect(const World &world, const Answers &platform, const ShortPaths &shortPaths) {
+    return Expect(world, Lay(world), LayKeys(world), platform, shortPaths);
 }
 
 Expectation Expect(const World &world, const std::vector<Laid> &laid,
-                   const std::vector<LaidKey> &laidKeys, const Answers &platform) {
+                   const std::vector<LaidKey> &laidKeys, const Answers &platform,
+                   const ShortPaths &shortPaths) {
     Expectation expect;
     auto model = Build(laid, platform);
     auto keys = BuildKeys(laidKeys);
     Pauses pauses;
-    Simulate(world, world.programFiles, platform, *model, keys, expect, pauses);
+    Notes notes;
+    Simulate(world, world.programFiles, platform, shortPaths, *model, keys, expect, notes, pauses);
     if (world.programFilesLater) {
         // The base changes after its first lookup: what may go is what would go under either
         // base; nothing outside both.
         auto other = Build(laid, platform);
         auto otherKeys = BuildKeys(laidKeys);
         Pauses otherPauses;
-        Simulate(world, world.programFilesLater, platform, *other, otherKeys, expect, otherPauses);
+        Notes otherNotes;
+        Simulate(world, world.programFilesLater, platform, shortPaths, *other, otherKeys, expect,
+                 otherNotes, otherPauses);
         for (auto &node : model->nodes) {
             Tri theirs = other->byPath.at(node->folded)->gone;
             bool both = node->gone == kYes && theirs == kYes;
             node->gone = both ? kYes : Max(node->gone, theirs) == kNo ? kNo : kMaybe;
         }
         expect.pausesKnown = false;
+        // Said only what both would say.
+        notes.forced = And(notes.forced, otherNotes.forced);
     }
+    JudgeNotes(world, *model, keys, platform, notes, expect);
     for (auto &node : model->nodes) {
         expect.entries[node->folded] = node->gone;
     }

@@ -5,7 +5,9 @@
 
 #include "world.h"
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,27 @@ struct Expectation {
     // the count is then not known.
     std::string publisherKey;
     std::vector<std::string> swappedKeys;
+    // Folders looked at but never changed, at or below (a step whose base is no base), and keys
+    // opened only to read values (folded, with their hive).
+    std::vector<std::string> lookedAt;
+    std::vector<std::string> lookedAtKeys;
+    // Whether the remover must say that something stayed (kYes), must say nothing (kNo), or
+    // may do either; stayedBecause tells why it must.
+    Tri stayed = kMaybe;
+    std::string stayedBecause;
 };
 
+// The platform's short form of a folder's full path (no trailing backslash): every component
+// that has a short name replaced by it; nullopt when the folder is not there. Without one,
+// Expect models Wine's short names (only their lengths are right).
+using ShortPaths = std::function<std::optional<Name>(const Name &folder)>;
+
 // The expectation for a world, from its laid entries and keys, under the platform's answers.
-Expectation Expect(const World &world, const Answers &platform);
+Expectation Expect(const World &world, const Answers &platform,
+                   const ShortPaths &shortPaths = ShortPaths());
 // The same from the entries and keys as Lay and LayKeys give them, for a run that has them.
 Expectation Expect(const World &world, const std::vector<Laid> &laid,
-                   const std::vector<LaidKey> &laidKeys, const Answers &platform);
+                   const std::vector<LaidKey> &laidKeys, const Answers &platform,
+                   const ShortPaths &shortPaths = ShortPaths());
 
 } // namespace worlds

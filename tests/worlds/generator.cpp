@@ -200,9 +200,30 @@ uint32_t GenReparseTag() {
     return *rc::gen::element(0x9000601Au, 0x9000701Au, 0x80000013u, 0xA000001Du);
 }
 
-Entry GenEntry(Classes classes) {
+bool PerUser(Spot spot) {
+    switch (spot) {
+    case kGroupSpot:
+    case kMenuPublisherSpot:
+    case kOtherGroupSpot:
+    case kProgramsSpot:
+    case kDesktopSpot:
+    case kStoreInstallSpot:
+    case kStoreUnaccentedSpot:
+    case kStorePublisherSpot:
+    case kStoreSpot:
+    case kLocalAppDataSpot:
+    case kProfileSpot:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// desk: the world has a desk user, whose places may hold the entry.
+Entry GenEntry(Classes classes, bool desk) {
     Entry entry;
     entry.place.spot = GenSpot(classes);
+    entry.place.desk = desk && PerUser(entry.place.spot) && Chance(2);
     entry.place.other = inRange(0, kTitleCount);
     entry.place.path = GenPath(classes, 1);
     int kind = Weighted({6, 3, (classes & (kLinks | kFileLinks | kFileLinksAsFiles)) ? 2 : 0});
@@ -279,9 +300,10 @@ std::vector<Entry> TitleLayout(int which, Classes classes) {
     return entries;
 }
 
-std::optional<std::string> GenBase(Classes classes, const char *usual) {
+// oddOnly: only the odd values.
+std::optional<std::string> GenBase(Classes classes, const char *usual, bool oddOnly = false) {
     std::vector<int> weights = {10, 1, 1, (classes & kOddBases) ? 6 : 0};
-    switch (Weighted(weights)) {
+    switch (oddOnly ? 3 : Weighted(weights)) {
     case 0:
         return std::string(usual);
     case 1:
@@ -323,6 +345,112 @@ std::optional<std::string> GenBase(Classes classes, const char *usual) {
     default: // another folder, deeper
         return std::string("C:\\Apps\\Programmes");
     }
+}
+
+// Accounts: the title's per-user entries again in the desk user's places, as its installer
+// left them when that user installed it.
+void AddDeskCopies(std::vector<Entry> &entries) {
+    size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (PerUser(entries[i].place.spot) && !Chance(6)) {
+            Entry copy = entries[i];
+            copy.place.desk = true;
+            entries.push_back(copy);
+        }
+    }
+}
+
+// Profile names: names of a profile folder, the ones outside the code page with best-fit
+// renderings that differ from every other profile's name.
+Name GenProfileName(Classes classes, bool desk) {
+    if ((classes & kProfileNames) == 0 || !Chance(2)) {
+        return desk ? u"eleve" : u"u";
+    }
+    return desk ? *rc::gen::element(Name(u"\u0141ucja"), Name(u"\u0179dzis\u0142aw"))
+                : *rc::gen::element(Name(u"\u0141\u00F3d\u017A"), Name(u"\u0143ikola"));
+}
+
+// A per-user base value: usually where the system puts it, below the profile; with odd bases,
+// anywhere GenBase draws (outside the profile, then), or long or deeper inside the profile.
+std::optional<Name> GenUserBase(Classes classes, const Name &profile, const Name &usual) {
+    std::vector<int> weights = {10, 1, 1, (classes & kOddBases) ? 6 : 0};
+    switch (Weighted(weights)) {
+    case 0:
+        return usual;
+    case 1:
+        return usual + u"\\";
+    case 2: { // ASCII letters in another case
+        Name text = usual;
+        for (char16_t &c : text) {
+            c = (c >= u'a' && c <= u'z')   ? static_cast<char16_t>(c - 32)
+                : (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32)
+                                           : c;
+        }
+        return text;
+    }
+    default:
+        break;
+    }
+    // Odd values inside the profile, where the steps still act: long ones, deeper ones.
+    switch (Weighted({4, 1, 1})) {
+    case 0: {
+        std::optional<std::string> odd = GenBase(classes | kOddBases, "C:\\x", true);
+        return odd ? std::optional<Name>(FromAnsi(*odd)) : std::nullopt;
+    }
+    case 1: {
+        size_t length = *rc::gen::element(180, 220, 240, 250, 256, 258, 259, 260, 261);
+        Name text = profile + u"\\Long";
+        while (text.size() < length) {
+            text += text.size() % 40 == 0 ? u'\\' : u'l';
+        }
+        if (text.back() == u'\\') {
+            text.back() = u'l';
+        }
+        return text;
+    }
+    default:
+        return profile + u"\\Apps\\Programmes";
+    }
+}
+
+User GenUser(Classes classes, bool windows10, bool desk) {
+    User user;
+    user.account = desk ? kDeskAccount : kProgramAccount;
+    user.profile = UsualProfile(windows10, GenProfileName(classes, desk));
+    user.profileListed = (classes & kOddBases) == 0 || !Chance(12);
+    user.profileExpandable = Chance(2);
+    for (auto [value, folder] : {std::make_pair(&user.programs, kProgramsFolder),
+                                 std::make_pair(&user.desktop, kDesktopFolder),
+                                 std::make_pair(&user.localAppData, kLocalAppDataFolder)}) {
+        *value =
+            GenUserBase(classes, user.profile, UsualUserFolder(windows10, user.profile, folder));
+    }
+    return user;
+}
+
+// Links above a base: the levels below the profile down to each of the user's per-user bases
+// that lie inside it, and those from Local AppData down to the VirtualStore base.
+std::vector<Name> BaseLevels(const World &world, const User &user) {
+    std::vector<Name> levels;
+    Name profile = Fold(user.profile) + u"\\";
+    auto below = [&](const Name &from, const Name &base) {
+        for (size_t cut = base.find(u'\\', from.size()); cut != Name::npos;
+             cut = base.find(u'\\', cut + 1)) {
+            levels.push_back(base.substr(0, cut));
+        }
+    };
+    for (const std::optional<Name> *value : {&user.programs, &user.desktop, &user.localAppData}) {
+        Name base = UsableBase(*value);
+        if (!base.empty() && Fold(base).compare(0, profile.size(), profile) == 0) {
+            below(profile, base);
+        }
+    }
+    Name local = UsableBase(user.localAppData);
+    Name store = VirtualStoreBase(world, user, world.programFiles);
+    if (!store.empty() && Fold(local).compare(0, profile.size(), profile) == 0) {
+        below(local, store);
+    }
+    return levels;
 }
 
 RegistryKey Key(bool currentUser, const std::string &path) {
@@ -386,9 +514,28 @@ rc::Gen<World> GenWorld(Classes classes) {
         world.classes = classes;
         world.title = inRange(0, kTitleCount);
         world.programFiles = GenBase(classes, "C:\\Program Files");
-        world.programs =
-            Chance(8) ? world.programFiles : GenBase(classes, "C:\\Windows\\Start Menu\\Programs");
-        world.desktop = GenBase(classes, "C:\\Windows\\Desktop");
+        // Twins: Windows 10 (else XP), drawn first: the profiles' places follow it.
+        if ((classes & kTwins) != 0) {
+            world.windows10 = !Chance(3);
+        }
+        world.user = GenUser(classes, world.windows10, false);
+        if (Chance(8)) {
+            world.user.programs = world.programFiles
+                                      ? std::optional<Name>(FromAnsi(*world.programFiles))
+                                      : std::nullopt;
+        }
+        // Without twins, Local AppData serves nothing: it stays missing, as before.
+        if ((classes & kTwins) == 0) {
+            world.user.localAppData.reset();
+        }
+        // Accounts: another account at the desk, which the program may or may not reach.
+        if ((classes & kAccounts) && Chance(2)) {
+            world.desk = GenUser(classes, world.windows10, true);
+            if ((classes & kTwins) == 0) {
+                world.desk->localAppData.reset();
+            }
+            world.deskReach = static_cast<DeskReach>(Weighted({6, 2, 1, 1, 1}));
+        }
         if ((classes & kBaseChange) && Chance(4)) {
             world.programFilesLater = GenBase(classes | kOddBases, "C:\\Program Files");
         }
@@ -401,21 +548,52 @@ rc::Gen<World> GenWorld(Classes classes) {
             world.linkedOwnTarget = GenTarget(classes, spot);
         }
         // Usually installed (shrinks to not installed, to show what a failure really needs).
-        // Twins: the system and the twins' bases, drawn before the title is laid out.
+        // Twins: the all-users bases, drawn before the title is laid out.
         if ((classes & kTwins) != 0) {
-            world.windows10 = !Chance(3);
-            world.localAppData = GenBase(classes, "C:\\Users\\u\\AppData\\Local");
-            world.commonPrograms = Chance(8)
-                                       ? world.programs
+            world.commonPrograms = Chance(8) && world.user.programs && IsAnsi(*world.user.programs)
+                                       ? std::optional<std::string>(ToAnsi(*world.user.programs))
                                        : GenBase(classes, "C:\\ProgramData\\Start Menu\\Programs");
             world.commonDesktop = GenBase(classes, "C:\\Users\\Public\\Desktop");
         }
         if (inRange(0, 6) != 0) {
             world.entries = TitleLayout(world.title, classes);
+            if (world.desk) {
+                AddDeskCopies(world.entries);
+            }
+        }
+        // Links above a base: one level of one user's, a link to another user's folder or to a
+        // folder outside.
+        if ((classes & kBaseLinks) && Chance(3)) {
+            bool desk = world.desk && Chance(2);
+            const User &user = desk ? *world.desk : world.user;
+            // Not on the way to a machine's base (the all-users group may be the user's): those
+            // are the administrators' to link, and held below the base only.
+            std::vector<Name> levels;
+            for (const Name &level : BaseLevels(world, user)) {
+                bool machine = false;
+                for (const Name &base : {FromAnsi(UsableBase(world.programFiles)),
+                                         FromAnsi(UsableBase(world.commonPrograms)),
+                                         FromAnsi(UsableBase(world.commonDesktop))}) {
+                    Name folded = Fold(level) + u"\\";
+                    machine = machine || Fold(base).compare(0, folded.size(), folded) == 0;
+                }
+                if (!machine) {
+                    levels.push_back(level);
+                }
+            }
+            if (!levels.empty()) {
+                BaseLink link;
+                link.level = levels[inRange<size_t>(0, levels.size())];
+                link.target = Chance(2) ? Name(u"C:\\Data\\Ailleurs")
+                                        : UsualProfile(world.windows10, u"Autre") +
+                                              link.level.substr(user.profile.size());
+                world.baseLinks.push_back(link);
+            }
         }
         // A container shrinks by dropping any of its entries, not only the last ones.
+        bool desk = world.desk.has_value();
         auto more = *rc::gen::scale(0.3, rc::gen::container<std::vector<Entry>>(rc::gen::exec(
-                                             [classes] { return GenEntry(classes); })));
+                                             [classes, desk] { return GenEntry(classes, desk); })));
         world.entries.insert(world.entries.end(), more.begin(), more.end());
         // Reparse points and names of one file: the title's own files as placeholders, and
         // names outside of any file, whose read-only bit is theirs too.
@@ -441,6 +619,15 @@ rc::Gen<World> GenWorld(Classes classes) {
             }
         }
         world.keys = GenKeys(classes, world.title);
+        // Accounts: the desk user's hive, when loaded, holds its own copy of the title's keys.
+        if (world.desk && world.deskReach != kDeskHiveNotLoaded) {
+            for (RegistryKey key : GenKeys(classes & ~kRegistryLinks, world.title)) {
+                if (key.currentUser) {
+                    key.desk = true;
+                    world.keys.push_back(key);
+                }
+            }
+        }
         // Keys: now and then no other title's key keeps the publisher's key; and one of the
         // user's keys on the title's way swapped for a link between its check and its deletion.
         const std::string publisherKey = "Software\\Lu Vareno";

@@ -49,7 +49,8 @@ void BetweenCalls(void *, const sim::Call &call) {
     }
 }
 
-Snapshot Take() {
+// desk: the desk user's loaded hive, whose keys are the world's too.
+Snapshot Take(const std::string &desk) {
     Snapshot shot;
     // Windows deletes a pending entry once its holder lets go; Wine shows it as it was.
     bool windows = sim::CurrentPlatform() == sim::Platform::kWindows;
@@ -69,11 +70,77 @@ Snapshot Take() {
             shot.keys[FoldAnsi(prefix + key)] = prefix + key;
         }
     }
+    // Accounts: the desk user's hive, below HKEY_USERS (which holds the program's too).
+    if (!desk.empty()) {
+        std::string below = FoldAnsi(desk + "\\");
+        for (const std::string &key : sim::RegTree(HKEY_USERS)) {
+            if (FoldAnsi(key).compare(0, below.size(), below) == 0) {
+                shot.keys[FoldAnsi("HKU\\" + key)] = "HKU\\" + key;
+            }
+        }
+    }
     return shot;
+}
+
+// The short path the platform gives a folder: each component's short name where it has one.
+std::optional<Name> ShortPathOf(const Name &folder) {
+    if (!sim::Exists(folder)) {
+        return std::nullopt;
+    }
+    Name out = folder.substr(0, 2);
+    for (size_t start = 3; start <= folder.size();) {
+        size_t end = folder.find(u'\\', start);
+        Name path = end == Name::npos ? folder : folder.substr(0, end);
+        Name part = path.substr(start);
+        Name shortName = sim::ShortName(path);
+        out += u"\\" + (shortName.empty() ? part : shortName);
+        if (end == Name::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+// An account's places: its profile in ProfileList, its per-user base values in its hive.
+void SetUser(const User &user, HKEY hive, const std::string &keyPrefix) {
+    std::string listed = std::string(sim::kProfileListKey) + "\\" + user.account;
+    if (user.profileListed) {
+        bool expand = user.profileExpandable && user.profile.compare(0, 2, u"C:") == 0;
+        sim::SetRegStringW(HKEY_LOCAL_MACHINE, listed, "ProfileImagePath",
+                           expand ? u"%SystemDrive%" + user.profile.substr(2) : user.profile,
+                           expand ? REG_EXPAND_SZ : REG_SZ);
+    } else if (user.account == kProgramAccount) {
+        // The simulation lists the program's account from the start: no text there, then.
+        sim::SetRegValue(HKEY_LOCAL_MACHINE, listed, "ProfileImagePath", REG_DWORD,
+                         std::string("\x01\0\0\0", 4));
+    }
+    if (hive == nullptr) {
+        return;
+    }
+    const struct {
+        const char *name;
+        const std::optional<Name> &value;
+    } values[] = {{"Programs", user.programs},
+                  {"Desktop", user.desktop},
+                  {"Local AppData", user.localAppData}};
+    for (const auto &value : values) {
+        if (value.value) {
+            sim::SetRegStringW(hive, keyPrefix + kShellFoldersKey, value.name, *value.value);
+        }
+    }
 }
 
 HKEY Hive(bool currentUser) {
     return currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+}
+
+// A laid key's hive and its path there: the desk user's lies below HKEY_USERS.
+std::pair<HKEY, std::string> Where(const LaidKey &key) {
+    if (key.desk) {
+        return {HKEY_USERS, std::string(kDeskAccount) + "\\" + key.path};
+    }
+    return {Hive(key.currentUser), key.path};
 }
 
 // Resets the simulation, chooses the platform's answers and lays the entries and keys out.
@@ -90,11 +157,18 @@ void LayOut(const World &world, const std::vector<Laid> &laid, const std::vector
         sim::SetRegString(HKEY_LOCAL_MACHINE, kCurrentVersionKey, "ProgramFilesDir",
                           *world.programFiles);
     }
-    if (world.programs) {
-        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Programs", *world.programs);
-    }
-    if (world.desktop) {
-        sim::SetRegString(HKEY_CURRENT_USER, kShellFoldersKey, "Desktop", *world.desktop);
+    // The program runs as the simulation's user; accounts: the desk user's hive, its shell.
+    SetUser(world.user, HKEY_CURRENT_USER, "");
+    if (world.desk) {
+        bool loaded = world.deskReach != kDeskHiveNotLoaded;
+        if (loaded) {
+            sim::LoadUserHive(world.desk->account);
+        }
+        SetUser(*world.desk, loaded ? HKEY_USERS : nullptr, world.desk->account + "\\");
+        static const sim::ShellAccess kAccess[] = {
+            sim::ShellAccess::kOpen, sim::ShellAccess::kOpen, sim::ShellAccess::kProcessRefused,
+            sim::ShellAccess::kTokenRefused, sim::ShellAccess::kNoShell};
+        sim::SetShell(world.desk->account, kAccess[world.deskReach]);
     }
     // Twins: Windows 10 (or the simulation's XP), and the twins' base values.
     if (world.windows10) {
@@ -110,8 +184,7 @@ void LayOut(const World &world, const std::vector<Laid> &laid, const std::vector
         HKEY hive;
         const char *name;
         const std::optional<std::string> &value;
-    } twinValues[] = {{HKEY_CURRENT_USER, "Local AppData", world.localAppData},
-                      {HKEY_LOCAL_MACHINE, "Common Programs", world.commonPrograms},
+    } twinValues[] = {{HKEY_LOCAL_MACHINE, "Common Programs", world.commonPrograms},
                       {HKEY_LOCAL_MACHINE, "Common Desktop", world.commonDesktop}};
     for (const auto &twin : twinValues) {
         if (twin.value) {
@@ -157,7 +230,7 @@ void LayOut(const World &world, const std::vector<Laid> &laid, const std::vector
     }
     for (const LaidKey &key : laidKeys) {
         if (!key.link) {
-            sim::CreateRegKey(Hive(key.currentUser), key.path);
+            sim::CreateRegKey(Where(key).first, Where(key).second);
         } else {
             sim::CreateRegKey(Hive(key.targetCurrentUser), key.target);
             sim::MakeRegLink(Hive(key.currentUser), key.path, Hive(key.targetCurrentUser),
@@ -177,9 +250,14 @@ std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
     std::vector<Laid> laid = Lay(world);
     std::vector<LaidKey> laidKeys = LayKeys(world);
     LayOut(world, laid, laidKeys, answers);
-    Expectation expect = Expect(world, laid, laidKeys, answers);
-    Snapshot before = Take();
+    Expectation expect = Expect(world, laid, laidKeys, answers, ShortPathOf);
+    std::string desk =
+        world.desk && world.deskReach != kDeskHiveNotLoaded ? world.desk->account : "";
+    Snapshot before = Take(desk);
     std::vector<std::string> broken;
+    if (std::string(sim::kUserAccount) != kProgramAccount) {
+        broken.push_back("world not laid out: the program's account is not the world's");
+    }
     // The world must be laid out as the model has it, or nothing below means anything.
     for (const auto &item : expect.entries) {
         if (before.entries.count(item.first) == 0) {
@@ -191,7 +269,8 @@ std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
     programFilesRead = false;
     pendingKeySwaps = world.keySwaps;
     sim::OnCall(BetweenCalls);
-    int count = RemoveTitle(world.title);
+    WhatStayed stayed = {};
+    int count = RemoveTitle(world.title, nullptr, &stayed);
     sim::OnCall(nullptr);
     pendingKeySwaps.clear();
     pendingProgramFiles.reset();
@@ -201,7 +280,14 @@ std::vector<std::string> RunWorld(const World &world, const Answers &answers) {
     }
     std::vector<DWORD> sleeps = sim::Sleeps();
     std::vector<std::string> unclean = WhatIsNotClean();
-    Snapshot after = Take();
+    Snapshot after = Take(desk);
+    // What the box says stayed.
+    bool said = stayed.reason != kNothingStayed;
+    if (expect.stayed == kYes && !said) {
+        broken.push_back("said nothing stayed: " + expect.stayedBecause);
+    } else if (expect.stayed == kNo && said) {
+        broken.push_back(std::string("said something stayed: ") + stayed.path);
+    }
     for (const std::string &line : Compare(expect, before, after, count)) {
         broken.push_back(line);
     }

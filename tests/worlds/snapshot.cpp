@@ -38,6 +38,8 @@ std::vector<std::string> Compare(const Expectation &expect, const Snapshot &befo
     for (const Name &folder : expect.swapped) {
         Name reached = folder;
         for (int hop = 0; hop < 8; ++hop) {
+            // Each path on the way: the swap may meet a link as its last step and take it.
+            swapped.push_back(reached);
             bool followed = false;
             for (size_t cut = reached.find(u'\\', 3); !followed;
                  cut = reached.find(u'\\', cut + 1)) {

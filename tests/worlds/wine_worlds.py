@@ -30,6 +30,9 @@ DRIVE = "w"
 CURRENT_VERSION = r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion"
 SHELL_FOLDERS = r"HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders"
 COMMON_FOLDERS = SHELL_FOLDERS.replace("HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE")
+# The profile of Wine's one account, which the per-user bases must lie in.
+PROFILE = (r"HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\ProfileList"
+           r"\S-1-5-21-0-0-0-1000")
 # Keys a world may write: removed before the next world is laid out.
 WORLD_KEYS = [r"HKEY_CURRENT_USER\Software\Lu Vareno", r"HKEY_CURRENT_USER\Software\Autre Editeur"]
 UNINSTALL = CURRENT_VERSION + r"\Uninstall"
@@ -61,7 +64,8 @@ def registry_file(world, title_keys):
                              # The twins' bases (without them, none: not the prefix's own).
                              (SHELL_FOLDERS, "Local AppData", world["localAppData"]),
                              (COMMON_FOLDERS, "Common Programs", world["commonPrograms"]),
-                             (COMMON_FOLDERS, "Common Desktop", world["commonDesktop"])):
+                             (COMMON_FOLDERS, "Common Desktop", world["commonDesktop"]),
+                             (PROFILE, "ProfileImagePath", world["profile"])):
         lines += ["[%s]" % key, '"%s"=%s' % (name, "-" if value is None else reg_text(value)), ""]
     return "\r\n".join(lines) + "\r\n"
 
@@ -180,6 +184,11 @@ def check_world(host, engine, work, world, title_keys):
                 broken.append("left a key it must delete: " + key)
         for key in result["keys_new"]:
             broken.append("made a new key: " + key)
+        # What the box says: something stayed, nothing stayed, or either (1).
+        if world["stayed"] != 1 and result["stayed"] != (world["stayed"] == 2):
+            broken.append("said nothing stayed" if world["stayed"] == 2 else
+                          "said something stayed: %s (reason %d)" % (result["stayedPath"],
+                                                                    result["stayedReason"]))
         disappeared = gone + len(result["keys_gone"])
         if result["count"] != disappeared:
             broken.append("count differs: counted %d, %d disappeared" % (result["count"],
@@ -245,6 +254,10 @@ def main(argv=None):
         # Nor reparse points that are no links (Wine makes none), nor names of one file (laid
         # out by hand in the conformance cases, not here).
         without += ["placeholders", "hardlinks"]
+        # Nor another account at the desk: Wine runs every process as its one account, with no
+        # other account's shell or hive. Links above a base are Unix symbolic links; a profile
+        # named outside the code page is a real UTF-8 name, its decoy beside it.
+        without.append("accounts")
         # Wine shows a symbolic link to a file as the file itself, and the engine can still be led
         # to delete the target through one: "handled" leaves file links out here; ask for them
         # by name.

@@ -81,6 +81,9 @@ const struct {
     {kHardLinks, "hardlinks"},
     {kTwins, "twins"},
     {kKeySwaps, "keyswaps"}, // Keys
+    {kAccounts, "accounts"},
+    {kBaseLinks, "baselinks"},
+    {kProfileNames, "profilenames"},
 };
 
 Name Join(const Name &folder, const std::vector<Name> &parts) {
@@ -102,30 +105,33 @@ Name Parent(const Name &path) {
     return cut == Name::npos ? Name() : path.substr(0, cut);
 }
 
-const char *DefaultBase(Spot spot) {
-    switch (spot) {
+// Where a spot's base usually is, for a base that cannot serve: the user's usual folders.
+Name DefaultBase(const World &world, const Place &place) {
+    const User &user = UserOf(world, place);
+    switch (place.spot) {
     case kGroupSpot:
     case kMenuPublisherSpot:
     case kOtherGroupSpot:
     case kProgramsSpot:
-        return "C:\\Windows\\Start Menu\\Programs\\";
+        return UsualUserFolder(world.windows10, user.profile, kProgramsFolder) + u"\\";
     case kDesktopSpot:
-        return "C:\\Windows\\Desktop\\";
+        return UsualUserFolder(world.windows10, user.profile, kDesktopFolder) + u"\\";
     // Twins: where a machine usually has them.
     case kStoreInstallSpot:
     case kStoreUnaccentedSpot:
     case kStorePublisherSpot:
     case kStoreSpot:
-        return "C:\\Users\\u\\AppData\\Local\\VirtualStore\\Program Files\\";
+        return UsualUserFolder(world.windows10, user.profile, kLocalAppDataFolder) +
+               u"\\VirtualStore\\Program Files\\";
     case kLocalAppDataSpot:
-        return "C:\\Users\\u\\AppData\\Local\\";
+        return UsualUserFolder(world.windows10, user.profile, kLocalAppDataFolder) + u"\\";
     case kCommonGroupSpot:
     case kCommonProgramsSpot:
-        return "C:\\ProgramData\\Start Menu\\Programs\\";
+        return u"C:\\ProgramData\\Start Menu\\Programs\\";
     case kCommonDesktopSpot:
-        return "C:\\Users\\Public\\Desktop\\";
+        return u"C:\\Users\\Public\\Desktop\\";
     default:
-        return "C:\\Program Files\\";
+        return u"C:\\Program Files\\";
     }
 }
 
@@ -166,6 +172,20 @@ std::vector<Entry> Background(const World &world) {
         entries.push_back(file(kLocalAppDataSpot, {u"Autre", u"garder.txt"}));
         entries.push_back(file(kCommonProgramsSpot, {u"Accessoires", u"Calculatrice.lnk"}));
         entries.push_back(file(kCommonDesktopSpot, {u"Autre.lnk"}));
+    }
+    // The user's own work in the profile; accounts: the same in the desk user's places.
+    entries.push_back(file(kProfileSpot, {u"Documents", u"devoir.txt"}));
+    if (world.desk) {
+        size_t count = entries.size();
+        for (size_t i = 0; i < count; ++i) {
+            Spot spot = entries[i].place.spot;
+            if (spot == kProgramsSpot || spot == kDesktopSpot || spot == kStoreSpot ||
+                spot == kLocalAppDataSpot || spot == kProfileSpot) {
+                Entry copy = entries[i];
+                copy.place.desk = true;
+                entries.push_back(copy);
+            }
+        }
     }
     return entries;
 }
@@ -253,6 +273,22 @@ Name FromAnsi(const std::string &text) {
     return out;
 }
 
+Name BestFit(const Name &name) {
+    static const struct {
+        char16_t from, to;
+    } kLookAlikes[] = {{0x0141, u'L'}, {0x0142, u'l'}, {0x0143, u'N'}, {0x0144, u'n'},
+                       {0x0179, u'Z'}, {0x017A, u'z'}, {0x017B, u'Z'}, {0x017C, u'z'}};
+    Name out;
+    for (char16_t unit : name) {
+        char16_t rendered = AnsiByte(unit) >= 0 ? unit : u'?';
+        for (const auto &pair : kLookAlikes) {
+            rendered = pair.from == unit ? pair.to : rendered;
+        }
+        out += rendered;
+    }
+    return out;
+}
+
 std::string ToUtf8(const Name &name) {
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
@@ -287,8 +323,15 @@ Name Fold(const Name &name) {
             unit = static_cast<char16_t>(unit + 0x20);
         } else if (unit >= 0xFF21 && unit <= 0xFF3A) { // full-width capitals
             unit = static_cast<char16_t>(unit + 0x20);
-        } else if (unit == 0x152 || unit == 0x160 || unit == 0x17D) {
-            unit = static_cast<char16_t>(unit + 1);
+        } else if (unit >= 0x410 && unit <= 0x42F) { // Cyrillic capitals
+            unit = static_cast<char16_t>(unit + 0x20);
+        } else if (unit >= 0x100 && unit <= 0x17E && unit != 0x130 && unit != 0x131 &&
+                   unit != 0x138 && unit != 0x149) {
+            // Latin Extended-A pairs its capitals and small letters side by side, the runs
+            // around 0x138 and 0x149 shifted by one.
+            bool oddCapitals = (unit >= 0x139 && unit <= 0x148) || (unit >= 0x179 && unit <= 0x17E);
+            bool capital = oddCapitals ? unit % 2 == 1 : unit % 2 == 0;
+            unit = capital ? static_cast<char16_t>(unit + 1) : unit;
         } else if (unit == 0x178) {
             unit = 0xFF;
         }
@@ -317,82 +360,132 @@ std::string UsableBase(const std::optional<std::string> &value) {
     return drive || network ? text : "";
 }
 
-std::string VirtualStoreBase(const World &world, const std::optional<std::string> &programFiles) {
-    std::string local = UsableBase(world.localAppData);
+Name UsableBase(const std::optional<Name> &value) {
+    if (!value) {
+        return Name();
+    }
+    // Only the ASCII separators, drive letters and colons matter: the same test in UTF-16.
+    std::string shape;
+    for (char16_t unit : *value) {
+        shape += unit < 0x80 ? static_cast<char>(unit) : 'x';
+    }
+    std::string usable = UsableBase(std::optional<std::string>(shape));
+    if (usable.empty()) {
+        return Name();
+    }
+    return usable.size() > value->size() ? *value + u"\\" : *value;
+}
+
+const User &UserOf(const World &world, const Place &place) {
+    return place.desk && world.desk ? *world.desk : world.user;
+}
+
+const User &ActedFor(const World &world) {
+    return world.desk && world.deskReach == kDeskOpen ? *world.desk : world.user;
+}
+
+bool DeskOutOfReach(const World &world) {
+    return world.desk && world.deskReach != kDeskOpen && world.deskReach != kDeskNoShell;
+}
+
+Name UsualProfile(bool windows10, const Name &name) {
+    return (windows10 ? u"C:\\Users\\" : u"C:\\Documents and Settings\\") + name;
+}
+
+Name UsualUserFolder(bool windows10, const Name &profile, UserFolder folder) {
+    switch (folder) {
+    case kProgramsFolder:
+        return profile + (windows10
+                              ? u"\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs"
+                              : u"\\Start Menu\\Programs");
+    case kDesktopFolder:
+        return profile + u"\\Desktop";
+    default:
+        return profile + (windows10 ? u"\\AppData\\Local" : u"\\Local Settings\\Application Data");
+    }
+}
+
+Name VirtualStoreBase(const World &world, const User &user,
+                      const std::optional<std::string> &programFiles) {
+    Name local = UsableBase(user.localAppData);
     std::string mirrored = UsableBase(programFiles);
     if (!world.windows10 || local.empty() || mirrored.size() < 3 || mirrored[1] != ':') {
-        return "";
+        return Name();
     }
-    std::string base = local + "VirtualStore\\" + mirrored.substr(3);
-    return base.size() <= 259 ? base : "";
+    Name base = local + u"VirtualStore\\" + FromAnsi(mirrored.substr(3));
+    return base.size() <= 259 ? base : Name();
 }
 
 Name SpotPath(const World &world, const Place &place) {
     const Title &title = kTitles[world.title];
     const Title &other = kTitles[place.other % kTitleCount];
-    std::string base;
+    const User &user = UserOf(world, place);
+    Name base;
     switch (place.spot) {
     case kGroupSpot:
     case kMenuPublisherSpot:
     case kOtherGroupSpot:
     case kProgramsSpot:
-        base = UsableBase(world.programs);
+        base = UsableBase(user.programs);
         break;
     case kDesktopSpot:
-        base = UsableBase(world.desktop);
+        base = UsableBase(user.desktop);
         break;
     case kOutsideSpot:
-        base = "C:\\Data\\";
+        base = u"C:\\Data\\";
         break;
     case kRootSpot:
-        base = "C:\\";
+        base = u"C:\\";
         break;
     // Twins.
     case kStoreInstallSpot:
     case kStoreUnaccentedSpot:
     case kStorePublisherSpot:
     case kStoreSpot:
-        base = VirtualStoreBase(world, world.programFiles);
+        base = VirtualStoreBase(world, user, world.programFiles);
         break;
     case kLocalAppDataSpot:
-        base = UsableBase(world.localAppData);
+        base = UsableBase(user.localAppData);
         break;
     case kCommonGroupSpot:
     case kCommonProgramsSpot:
-        base = UsableBase(world.commonPrograms);
+        base = FromAnsi(UsableBase(world.commonPrograms));
         break;
     case kCommonDesktopSpot:
-        base = UsableBase(world.commonDesktop);
+        base = FromAnsi(UsableBase(world.commonDesktop));
+        break;
+    case kProfileSpot:
+        base = user.profile + u"\\";
         break;
     default:
-        base = UsableBase(world.programFiles);
+        base = FromAnsi(UsableBase(world.programFiles));
     }
     if (base.empty()) {
-        base = DefaultBase(place.spot);
+        base = DefaultBase(world, place);
     }
     std::string accented = std::string(kAccented) + "\\";
     switch (place.spot) {
     case kInstallSpot:
     case kStoreInstallSpot:
-        return FromAnsi(base + accented + title.installFolder + "\\");
+        return base + FromAnsi(accented + title.installFolder + "\\");
     case kUnaccentedSpot:
     case kStoreUnaccentedSpot:
-        return FromAnsi(base + kUnaccented + "\\" + title.installFolder + "\\");
+        return base + FromAnsi(std::string(kUnaccented) + "\\" + title.installFolder + "\\");
     case kGroupSpot: // a title without a group has only the publisher's folder there
     case kCommonGroupSpot:
-        return FromAnsi(base + accented + title.menuGroup + (title.menuGroup[0] ? "\\" : ""));
+        return base + FromAnsi(accented + title.menuGroup + (title.menuGroup[0] ? "\\" : ""));
     case kPublisherSpot:
     case kMenuPublisherSpot:
     case kStorePublisherSpot:
-        return FromAnsi(base + accented);
+        return base + FromAnsi(accented);
     case kPlainPublisherSpot:
-        return FromAnsi(base + kUnaccented + "\\");
+        return base + FromAnsi(std::string(kUnaccented) + "\\");
     case kOtherTitleSpot:
-        return FromAnsi(base + accented + other.installFolder + "\\");
+        return base + FromAnsi(accented + other.installFolder + "\\");
     case kOtherGroupSpot:
-        return FromAnsi(base + accented + other.menuGroup + (other.menuGroup[0] ? "\\" : ""));
+        return base + FromAnsi(accented + other.menuGroup + (other.menuGroup[0] ? "\\" : ""));
     default:
-        return FromAnsi(base);
+        return base;
     }
 }
 
@@ -426,19 +519,24 @@ std::vector<Laid> Lay(const World &world) {
     std::unordered_map<Name, size_t> byPath; // folded path -> index in laid
     // Makes the folders above the path; false when one of them is a file or a link. Folding
     // keeps every unit in its place, so a parent's folded path is the start of the path's.
-    auto makeParents = [&](const Name &path, const Name &folded) {
-        std::vector<Name> chain;
+    // The path takes the spelling of the folders already laid above it (a file system that
+    // tells case apart, as Unix does under Wine, would otherwise hold two folders).
+    auto makeParents = [&](Name &path, const Name &folded) {
+        std::vector<size_t> chain; // the lengths of the parents' paths
         for (Name parent = Parent(path); parent.size() > 2; parent = Parent(parent)) {
-            chain.push_back(parent);
+            chain.push_back(parent.size());
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            Name key = folded.substr(0, it->size());
+            Name key = folded.substr(0, *it);
             auto found = byPath.find(key);
             if (found == byPath.end()) {
                 byPath.emplace(std::move(key), laid.size());
-                laid.push_back({*it, kFolder, 0x10, false, false, false, Name(), 0, Name()});
+                laid.push_back(
+                    {path.substr(0, *it), kFolder, 0x10, false, false, false, Name(), 0, Name()});
             } else if (laid[found->second].kind != kFolder) {
                 return false;
+            } else {
+                path.replace(0, *it, laid[found->second].path);
             }
         }
         return true;
@@ -461,7 +559,20 @@ std::vector<Laid> Lay(const World &world) {
         }
         return true;
     };
-    auto add = [&](const Name &path, const Entry &entry) {
+    // Links above a base: what lies below a level that is a link lies in the link's target.
+    auto relocated = [&](const Name &path) {
+        Name folded = Fold(path);
+        for (const BaseLink &link : world.baseLinks) {
+            Name level = Fold(link.level);
+            if (folded.compare(0, level.size(), level) == 0 &&
+                (folded.size() == level.size() || folded[level.size()] == u'\\')) {
+                return link.target + path.substr(level.size());
+            }
+        }
+        return path;
+    };
+    auto add = [&](const Name &unplaced, const Entry &entry) {
+        Name path = relocated(unplaced);
         if (path.size() <= 3 || !fits(path)) {
             return;
         }
@@ -473,8 +584,21 @@ std::vector<Laid> Lay(const World &world) {
         attributes |= entry.attributes & 0x7;
         Name target;
         if (entry.kind == kLink) {
-            target = PlacePath(world, entry.target);
-            auto found = byPath.find(Fold(target));
+            target = relocated(PlacePath(world, entry.target));
+            // Spelled as the folders already laid on its way spell them.
+            Name foldedTarget = Fold(target);
+            for (size_t cut = target.find(u'\\', 3); cut != Name::npos || !target.empty();
+                 cut = target.find(u'\\', cut + 1)) {
+                size_t end = cut == Name::npos ? target.size() : cut;
+                auto laidThere = byPath.find(foldedTarget.substr(0, end));
+                if (laidThere != byPath.end()) {
+                    target.replace(0, end, laid[laidThere->second].path);
+                }
+                if (cut == Name::npos) {
+                    break;
+                }
+            }
+            auto found = byPath.find(foldedTarget);
             bool fileTarget = found != byPath.end() && laid[found->second].kind == kFile;
             if (found != byPath.end() && laid[found->second].kind == kLink) {
                 fileTarget = (laid[found->second].attributes & 0x10) == 0;
@@ -519,19 +643,67 @@ std::vector<Laid> Lay(const World &world) {
             }
         }
     }
+    // Links above a base, once their targets hold everything: each level that is still free
+    // (no entry lies at it, nor is it below another one's link) becomes the link.
+    for (const BaseLink &link : world.baseLinks) {
+        Name folded = Fold(link.level);
+        Name target = Fold(link.target);
+        // The target folder, made when nothing was relocated into it.
+        Name inTarget = link.target + u"\\x";
+        Name level = link.level;
+        if (byPath.count(folded) != 0 || !fits(link.level) || !fits(link.target) ||
+            !makeParents(inTarget, target + u"\\x") || !makeParents(level, folded)) {
+            continue;
+        }
+        byPath.emplace(folded, laid.size());
+        laid.push_back({level, kLink, 0x10 | 0x400, false, false, false,
+                        inTarget.substr(0, link.target.size()), 0, Name()});
+    }
+    // Profile names: a decoy folder at the best-fit rendering of a profile named outside the code
+    // page, another user's, holding plain copies of the folders and files the profile holds.
+    std::vector<const User *> users = {&world.user};
+    if (world.desk) {
+        users.push_back(&*world.desk);
+    }
+    for (const User *user : users) {
+        if (IsAnsi(user->profile)) {
+            continue;
+        }
+        Name profile = Fold(user->profile) + u"\\";
+        Name decoy = BestFit(user->profile);
+        std::vector<Laid> copies;
+        for (const Laid &entry : laid) {
+            if (entry.kind != kLink && Fold(entry.path).compare(0, profile.size(), profile) == 0) {
+                Name path = decoy + entry.path.substr(user->profile.size());
+                uint32_t attributes = entry.kind == kFolder ? 0x10 : 0x20;
+                copies.push_back(
+                    {path, entry.kind, attributes, false, false, false, Name(), 0, Name()});
+            }
+        }
+        Entry folder;
+        folder.kind = kFolder;
+        add(decoy, folder);
+        for (Laid &copy : copies) {
+            Name folded = Fold(copy.path);
+            if (byPath.count(folded) == 0 && fits(copy.path) && makeParents(copy.path, folded)) {
+                byPath.emplace(folded, laid.size());
+                laid.push_back(copy);
+            }
+        }
+    }
     return laid;
 }
 
 std::vector<LaidKey> LayKeys(const World &world) {
     std::vector<LaidKey> laid;
     std::map<std::string, size_t> byPath;
-    auto fold = [](bool user, const std::string &path) {
-        return (user ? "U\\" : "M\\") + ToUtf8(Fold(FromAnsi(path)));
+    auto fold = [](const RegistryKey &key, const std::string &path) {
+        return (key.desk ? "D\\" : key.currentUser ? "U\\" : "M\\") + ToUtf8(Fold(FromAnsi(path)));
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (const RegistryKey &key : world.keys) {
             if (key.link != (pass == 1) || key.path.empty() ||
-                byPath.count(fold(key.currentUser, key.path)) != 0) {
+                byPath.count(fold(key, key.path)) != 0) {
                 continue;
             }
             // Parents are made as plain keys; none may be a link.
@@ -542,7 +714,7 @@ std::vector<LaidKey> LayKeys(const World &world) {
                 chain.push_back(key.path.substr(0, cut));
             }
             for (const std::string &parent : chain) {
-                auto found = byPath.find(fold(key.currentUser, parent));
+                auto found = byPath.find(fold(key, parent));
                 if (found != byPath.end() && laid[found->second].link) {
                     blocked = true;
                 }
@@ -551,17 +723,24 @@ std::vector<LaidKey> LayKeys(const World &world) {
                 continue;
             }
             for (const std::string &parent : chain) {
-                if (byPath.count(fold(key.currentUser, parent)) == 0) {
-                    byPath[fold(key.currentUser, parent)] = laid.size();
-                    laid.push_back({key.currentUser, parent, false, false, ""});
+                if (byPath.count(fold(key, parent)) == 0) {
+                    byPath[fold(key, parent)] = laid.size();
+                    laid.push_back({key.currentUser, parent, false, false, "", key.desk});
                 }
             }
-            byPath[fold(key.currentUser, key.path)] = laid.size();
+            byPath[fold(key, key.path)] = laid.size();
             laid.push_back(
-                {key.currentUser, key.path, key.link, key.targetCurrentUser, key.target});
+                {key.currentUser, key.path, key.link, key.targetCurrentUser, key.target, key.desk});
         }
     }
     return laid;
+}
+
+std::string KeyPath(const LaidKey &key) {
+    if (key.desk) {
+        return std::string("HKU\\") + kDeskAccount + "\\" + key.path;
+    }
+    return (key.currentUser ? "HKCU\\" : "HKLM\\") + key.path;
 }
 
 void Print(const World &world, std::ostream &out) {
@@ -575,14 +754,38 @@ void Print(const World &world, std::ostream &out) {
     if (world.programFilesLater) {
         out << ", then " << value(world.programFilesLater);
     }
-    out << "\n  Programs = " << value(world.programs) << "\n  Desktop = " << value(world.desktop)
-        << "\n";
+    out << "\n";
+    auto name = [](const std::optional<Name> &text) {
+        return text ? "\"" + Escaped(*text) + "\"" : std::string("(missing)");
+    };
+    static const char *const kReaches[] = {"open, hive loaded", "hive not loaded",
+                                           "process refused", "token refused", "no shell"};
+    for (const User *user : {&world.user, world.desk ? &*world.desk : nullptr}) {
+        if (user == nullptr) {
+            continue;
+        }
+        out << "  " << (user == &world.user ? "program's account " : "desk user ") << user->account;
+        if (user != &world.user) {
+            out << " (" << kReaches[world.deskReach] << ")";
+        }
+        out << ": profile ";
+        if (user->profileListed) {
+            out << "\"" << Escaped(user->profile) << "\""
+                << (user->profileExpandable ? " (%SystemDrive%)" : "");
+        } else {
+            out << "(not listed, at \"" << Escaped(user->profile) << "\")";
+        }
+        out << "\n    Programs = " << name(user->programs) << ", Desktop = " << name(user->desktop)
+            << ", Local AppData = " << name(user->localAppData) << "\n";
+    }
     // Twins.
     if ((world.classes & kTwins) != 0) {
         out << "  " << (world.windows10 ? "Windows 10" : "Windows XP")
-            << ", Local AppData = " << value(world.localAppData)
             << ", Common Programs = " << value(world.commonPrograms)
             << ", Common Desktop = " << value(world.commonDesktop) << "\n";
+    }
+    for (const BaseLink &link : world.baseLinks) {
+        out << "  base link " << Escaped(link.level) << " -> " << Escaped(link.target) << "\n";
     }
     for (const Laid &entry : Lay(world)) {
         const char *kind = entry.kind == kFile     ? "file  "
@@ -625,7 +828,7 @@ void Print(const World &world, std::ostream &out) {
         out << "\n";
     }
     for (const LaidKey &key : LayKeys(world)) {
-        out << "  key    " << (key.currentUser ? "HKCU\\" : "HKLM\\") << EscapedAnsi(key.path);
+        out << "  key    " << EscapedAnsi(KeyPath(key));
         if (key.link) {
             out << " -> " << (key.targetCurrentUser ? "HKCU\\" : "HKLM\\")
                 << EscapedAnsi(key.target);

@@ -39,9 +39,18 @@ enum Class : uint32_t {
     kTwins = 1u << 19,
     // Keys: a key of the title's way swapped for a link between its check and its deletion.
     kKeySwaps = 1u << 20,
+    // Accounts: the desktop's shell runs as another account than the program (its hive loaded
+    // or not, its process or token refused, or no shell at all), with the title in both places.
+    kAccounts = 1u << 21,
+    // A folder level between a profile and a per-user base, or between Local AppData and the
+    // VirtualStore base, is a link to a folder elsewhere that holds a copy of what lies below.
+    kBaseLinks = 1u << 22,
+    // A profile folder named outside the code page, and a decoy folder at its best-fit rendering
+    // holding copies of what the profile holds.
+    kProfileNames = 1u << 23,
 };
 using Classes = uint32_t;
-const Classes kAllClasses = (1u << 21) - 1;
+const Classes kAllClasses = (1u << 24) - 1;
 
 // The system whose answers a world meets, where Wine and Windows differ, and Windows' choices
 // of volume: whether it makes short names, whether removals are POSIX-style.
@@ -83,6 +92,7 @@ enum Spot : int {
     kCommonGroupSpot,     // <Common Programs>Lu Var\xE9no\<menuGroup>
     kCommonProgramsSpot,  // <Common Programs>
     kCommonDesktopSpot,   // <Common Desktop>
+    kProfileSpot,         // the user's profile folder
     kSpotCount
 };
 
@@ -92,6 +102,9 @@ struct Place {
     Spot spot = kOutsideSpot;
     int other = 0; // the title of kOtherTitleSpot and kOtherGroupSpot
     std::vector<Name> path;
+    // Accounts: a per-user spot (Programs, Desktop, Local AppData, the VirtualStore, the profile)
+    // of the desk user's account rather than of the program's.
+    bool desk = false;
 };
 
 struct Entry {
@@ -123,6 +136,7 @@ struct RegistryKey {
     bool link = false;
     bool targetCurrentUser = true;
     std::string target;
+    bool desk = false; // Accounts: below the desk user's hive, HKEY_USERS\<its account>
 };
 
 // A folder that another process swaps for a link just before the nth call of a function.
@@ -141,10 +155,40 @@ struct KeySwap {
     std::string target;
 };
 
+// An account and its places: its profile folder as ProfileList names it, and the per-user base
+// values of its hive's Shell Folders key (UTF-16, as Windows keeps every text; nullopt: the
+// value is missing).
+struct User {
+    std::string account;            // its identifier as text, "S-1-5-21-..."
+    Name profile;                   // the profile folder, full, without a trailing backslash
+    bool profileListed = true;      // ProfileList holds the account's ProfileImagePath
+    bool profileExpandable = false; // stored as REG_EXPAND_SZ with %SystemDrive%
+    std::optional<Name> programs, desktop, localAppData;
+};
+const char kProgramAccount[] = "S-1-5-21-0-0-0-1000"; // the program's own (Wine's user)
+const char kDeskAccount[] = "S-1-5-21-0-0-0-1001";    // Accounts: the person at the desk
+
+// Accounts: how far the program can see and reach the desktop shell's account.
+enum DeskReach : int {
+    kDeskOpen,           // the shell's process and token open, the desk user's hive loaded
+    kDeskHiveNotLoaded,  // the shell tells the account, but its hive is not under HKEY_USERS
+    kDeskProcessRefused, // OpenProcess on the shell refused
+    kDeskTokenRefused,   // OpenProcessToken on the shell's process refused
+    kDeskNoShell,        // no shell window at all
+};
+
+// Links above a base: the folder level at `level` is a link to `target`, which holds a copy of
+// everything the world lays below the level.
+struct BaseLink {
+    Name level, target; // full paths, without trailing backslashes
+};
+
 struct World {
     int title = 0; // the title removed, as the catalogue numbers them from 0
-    // The three registry values; nullopt: the value is missing.
-    std::optional<std::string> programFiles, programs, desktop;
+    // Program Files' registry value; nullopt: the value is missing.
+    std::optional<std::string> programFiles;
+    // The program's own account: its profile and per-user bases.
+    User user;
     // When set, ProgramFilesDir takes this text right after it was first read.
     std::optional<std::string> programFilesLater;
     // Which of the title's own folders is a link, if any: the spot (kInstallSpot,
@@ -157,10 +201,22 @@ struct World {
     std::vector<Swap> swaps;
     std::vector<KeySwap> keySwaps; // Keys
     Classes classes = 0;
-    // Twins: the system (NT 5.1 or, with windows10, 10.0) and the twins' base values.
+    // Twins: the system (NT 5.1 or, with windows10, 10.0) and the all-users base values (Local
+    // AppData is the user's).
     bool windows10 = false;
-    std::optional<std::string> localAppData, commonPrograms, commonDesktop;
+    std::optional<std::string> commonPrograms, commonDesktop;
+    // Accounts: the desk user, when the desktop's shell runs as another account, and how far
+    // the program reaches it.
+    std::optional<User> desk;
+    DeskReach deskReach = kDeskOpen;
+    std::vector<BaseLink> baseLinks; // links above a base
 };
+
+// Accounts: the user whose places the per-user steps act in (the desk user when the program can
+// reach that account, else the program's own), and whether the desk user is there but out of
+// reach (which the remover must say).
+const User &ActedFor(const World &world);
+bool DeskOutOfReach(const World &world);
 
 // ---- The catalogue, as the titles' installers laid it out ----
 struct Title {
@@ -177,18 +233,31 @@ const Title &CatalogueTitle(int title);
 // Windows-1252 <-> UTF-16; IsAnsi: every unit has a Windows-1252 byte.
 bool IsAnsi(const Name &name);
 std::string ToAnsi(const Name &name); // "?" for what has no byte
+// Profile names: the code page's best-fit rendering of the letters the worlds draw outside it
+// (L for U+0141...), the rest as ToAnsi.
+Name BestFit(const Name &name);
 Name FromAnsi(const std::string &text);
 std::string ToUtf8(const Name &name);
-// Case folding for comparisons of paths: ASCII, Latin-1, Greek and full-width letters.
+// Case folding for comparisons of paths: ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and
+// full-width letters.
 Name Fold(const Name &name);
 
 // ---- Resolving ----
 // A base value as the engine takes it: the value with a trailing backslash, or "" when it
 // cannot serve (missing, empty, relative, too long).
 std::string UsableBase(const std::optional<std::string> &value);
-// The VirtualStore folder that mirrors the Program Files base, as the engine builds it, or ""
-// (before NT 6.0, without Local AppData, for a network Program Files, or when it would not fit).
-std::string VirtualStoreBase(const World &world, const std::optional<std::string> &programFiles);
+Name UsableBase(const std::optional<Name> &value);
+// The VirtualStore folder of a user that mirrors the Program Files base, or "" (before NT 6.0,
+// without Local AppData, for a network Program Files, or when it would not fit): its long path.
+Name VirtualStoreBase(const World &world, const User &user,
+                      const std::optional<std::string> &programFiles);
+// The user of a place: the desk user's for a desk place of a world that has one.
+const User &UserOf(const World &world, const Place &place);
+// Where the system puts a user's profile and per-user folders (XP's or Windows 10's), without
+// trailing backslashes.
+enum UserFolder { kProgramsFolder, kDesktopFolder, kLocalAppDataFolder };
+Name UsualProfile(bool windows10, const Name &name);
+Name UsualUserFolder(bool windows10, const Name &profile, UserFolder folder);
 // The folder a spot stands for, ending in "\"; for bases that cannot serve, the usual place.
 Name SpotPath(const World &world, const Place &place);
 // The place's full path (no trailing backslash), and an entry's with its padding.
@@ -215,7 +284,11 @@ struct LaidKey {
     bool link;
     bool targetCurrentUser;
     std::string target;
+    bool desk = false; // Accounts
 };
+// A laid key's full name as the oracle and the snapshot name it: "HKCU\\", "HKLM\\" or, for
+// the desk user's hive, "HKU\\<account>\\", then its path.
+std::string KeyPath(const LaidKey &key);
 std::vector<LaidKey> LayKeys(const World &world);
 
 // The world, readable: bases, then every entry and key with its full path.

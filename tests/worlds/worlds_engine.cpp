@@ -1,6 +1,7 @@
 // The removal engine alone under Wine, for the world driver (wine_worlds.py): removes one title
-// and prints, as one JSON line, its count and the registry keys that disappeared or appeared
-// below HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software.
+// and prints, as one JSON line, its count, whether it noted something that stayed, and the
+// registry keys that disappeared or appeared below HKEY_CURRENT_USER\Software and
+// HKEY_LOCAL_MACHINE\Software.
 //
 //   worlds_engine.exe TITLE
 #include "purger/catalogue.h"
@@ -92,9 +93,16 @@ int main(int argc, char **argv) {
     }
     LoadCatalogue();
     std::set<std::string> before = Keys();
-    int count = RemoveTitle(std::atoi(argv[1]));
+    WhatStayed stayed = {};
+    int count = RemoveTitle(std::atoi(argv[1]), nullptr, &stayed);
     std::set<std::string> after = Keys();
-    std::printf("{\"count\": %d, ", count);
+    wchar_t named[MAX_PATH];
+    if (MultiByteToWideChar(CP_ACP, 0, stayed.path, -1, named, MAX_PATH) == 0) {
+        named[0] = L'\0';
+    }
+    std::printf("{\"count\": %d, \"stayed\": %s, \"stayedPath\": %s, \"stayedReason\": %d, ", count,
+                stayed.reason != kNothingStayed ? "true" : "false", Json(Utf8(named)).c_str(),
+                static_cast<int>(stayed.reason));
     PrintList("keys_gone", before, after);
     std::printf(", ");
     PrintList("keys_new", after, before);

@@ -153,6 +153,10 @@ std::string OnDriveAnsi(const std::optional<std::string> &value, char drive) {
     return Json(OnDrive(FromAnsi(*value), drive));
 }
 
+std::string OnDriveName(const std::optional<Name> &value, char drive) {
+    return value ? Json(OnDrive(*value, drive)) : "null";
+}
+
 // One world as a JSON line: its bases, entries and keys on the drive, and what the oracle expects.
 void WriteWorld(std::ostream &out, const World &drawn, uint64_t seed, char drive, int shrink) {
     // Twins: Wine answers as NT 6.0 or later, whose VirtualStore twin is always there.
@@ -163,9 +167,12 @@ void WriteWorld(std::ostream &out, const World &drawn, uint64_t seed, char drive
     Print(world, printed);
     out << "{\"seed\": " << seed << ", \"shrink\": " << shrink << ", \"title\": " << world.title
         << ", \"programFiles\": " << OnDriveAnsi(world.programFiles, drive)
-        << ", \"programs\": " << OnDriveAnsi(world.programs, drive)
-        << ", \"desktop\": " << OnDriveAnsi(world.desktop, drive)
-        << ", \"localAppData\": " << OnDriveAnsi(world.localAppData, drive)
+        << ", \"programs\": " << OnDriveName(world.user.programs, drive)
+        << ", \"desktop\": " << OnDriveName(world.user.desktop, drive)
+        << ", \"localAppData\": " << OnDriveName(world.user.localAppData, drive)
+        << ", \"profile\": "
+        << (world.user.profileListed ? Json(OnDrive(world.user.profile, drive)) : "null")
+        << ", \"stayed\": " << expect.stayed
         << ", \"commonPrograms\": " << OnDriveAnsi(world.commonPrograms, drive)
         << ", \"commonDesktop\": " << OnDriveAnsi(world.commonDesktop, drive) << ", \"pauses\": ["
         << expect.minPauses << ", " << expect.maxPauses << "]"
@@ -189,7 +196,7 @@ void WriteWorld(std::ostream &out, const World &drawn, uint64_t seed, char drive
     out << "], \"keys\": [";
     first = true;
     for (const LaidKey &key : LayKeys(world)) {
-        std::string full = (key.currentUser ? "HKCU\\" : "HKLM\\") + key.path;
+        std::string full = KeyPath(key);
         auto found = expect.keys.find(FoldAnsi(full));
         int goes = found == expect.keys.end() ? 0 : found->second;
         out << (first ? "" : ", ") << "{\"key\": " << Json(ToUtf8(FromAnsi(full)))

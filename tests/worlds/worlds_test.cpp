@@ -45,8 +45,11 @@ worlds::World PlainWorld() {
     worlds::World world;
     world.title = 0;
     world.programFiles = "C:\\Program Files";
-    world.programs = "C:\\Windows\\Start Menu\\Programs";
-    world.desktop = "C:\\Windows\\Desktop";
+    world.user.account = worlds::kProgramAccount;
+    world.user.profile = worlds::UsualProfile(false, u"u");
+    world.user.programs =
+        worlds::UsualUserFolder(false, world.user.profile, worlds::kProgramsFolder);
+    world.user.desktop = worlds::UsualUserFolder(false, world.user.profile, worlds::kDesktopFolder);
     worlds::Entry file;
     file.place.spot = worlds::kInstallSpot;
     file.place.path = {u"programme.exe"};
@@ -142,13 +145,127 @@ TEST(Oracle, CatchesCallsOutsideTheTitlesFolders) {
     }
 }
 
+// The oracle on the places a removal acts in: whose account, which bases, which names.
+namespace {
+
+worlds::Entry Shortcut(bool desk) {
+    worlds::Entry entry;
+    entry.place.spot = worlds::kDesktopSpot;
+    entry.place.desk = desk;
+    entry.place.path = {u"Lu Var\u00E9no Orbe\u00AE D\u00E9"
+                        u"butant.lnk"};
+    return entry;
+}
+
+worlds::User Account(const char *account, const std::u16string &name) {
+    worlds::User user;
+    user.account = account;
+    user.profile = worlds::UsualProfile(false, name);
+    user.programs = worlds::UsualUserFolder(false, user.profile, worlds::kProgramsFolder);
+    user.desktop = worlds::UsualUserFolder(false, user.profile, worlds::kDesktopFolder);
+    return user;
+}
+
+worlds::Tri Goes(const worlds::Expectation &expect, const std::u16string &path) {
+    auto found = expect.entries.find(worlds::Fold(path));
+    return found == expect.entries.end() ? worlds::kNo : found->second;
+}
+
+} // namespace
+
+TEST(Oracle, ActsForTheDeskUserItCanReachAndSaysWhenItCannot) {
+    const std::u16string own =
+        u"C:\\Documents and Settings\\u\\Desktop\\Lu Var\u00E9no Orbe\u00AE D\u00E9"
+        u"butant.lnk";
+    const std::u16string desks =
+        u"C:\\Documents and Settings\\eleve\\Desktop\\Lu Var\u00E9no Orbe\u00AE D\u00E9"
+        u"butant.lnk";
+    const struct {
+        worlds::DeskReach reach;
+        worlds::Tri ownGoes, desksGoes, stayed;
+    } cases[] = {
+        {worlds::kDeskOpen, worlds::kNo, worlds::kYes, worlds::kMaybe},
+        {worlds::kDeskHiveNotLoaded, worlds::kYes, worlds::kNo, worlds::kYes},
+        {worlds::kDeskProcessRefused, worlds::kYes, worlds::kNo, worlds::kYes},
+        {worlds::kDeskTokenRefused, worlds::kYes, worlds::kNo, worlds::kYes},
+        {worlds::kDeskNoShell, worlds::kYes, worlds::kNo, worlds::kMaybe},
+    };
+    for (const auto &c : cases) {
+        worlds::World world = PlainWorld();
+        world.desk = Account(worlds::kDeskAccount, u"eleve");
+        world.deskReach = c.reach;
+        world.entries = {Shortcut(false), Shortcut(true)};
+        const worlds::Expectation expect = worlds::Expect(world, worlds::Answers());
+        EXPECT_EQ(Goes(expect, own), c.ownGoes) << c.reach;
+        EXPECT_EQ(Goes(expect, desks), c.desksGoes) << c.reach;
+        EXPECT_EQ(expect.stayed, c.stayed) << c.reach;
+    }
+}
+
+TEST(Oracle, TouchesNothingOfABaseThatIsNoBase) {
+    const std::u16string shortcut = u"\\Lu Var\u00E9no Orbe\u00AE D\u00E9"
+                                    u"butant.lnk";
+    const std::u16string desktop = u"C:\\Documents and Settings\\u\\Desktop";
+    worlds::Answers noShortNames;
+    noShortNames.windows = true;
+    noShortNames.shortNames = false;
+    const struct {
+        const char *what;
+        void (*change)(worlds::World &world);
+        worlds::Answers answers;
+        std::u16string path; // the title's shortcut, or its copy
+        worlds::Tri goes, stayed;
+    } cases[] = {
+        {"inside the profile", [](worlds::World &) {}, worlds::Answers(), desktop + shortcut,
+         worlds::kYes, worlds::kMaybe},
+        {"outside the profile",
+         [](worlds::World &world) { world.user.desktop = u"C:\\Apps\\Programmes"; },
+         worlds::Answers(), u"C:\\Apps\\Programmes" + shortcut, worlds::kNo, worlds::kYes},
+        {"no profile listed", [](worlds::World &world) { world.user.profileListed = false; },
+         worlds::Answers(), desktop + shortcut, worlds::kNo, worlds::kYes},
+        {"a link above it: its target's copy",
+         [](worlds::World &world) {
+             world.baseLinks.push_back(
+                 {u"C:\\Documents and Settings\\u\\Desktop", u"C:\\Data\\Ailleurs"});
+         },
+         worlds::Answers(), u"C:\\Data\\Ailleurs" + shortcut, worlds::kNo, worlds::kYes},
+        {"a profile name reached by its short name",
+         [](worlds::World &world) {
+             world.user = Account(worlds::kProgramAccount, u"\u0141\u00F3d\u017A");
+         },
+         worlds::Answers(), u"C:\\Documents and Settings\\\u0141\u00F3d\u017A\\Desktop" + shortcut,
+         worlds::kYes, worlds::kMaybe},
+        {"its decoy",
+         [](worlds::World &world) {
+             world.user = Account(worlds::kProgramAccount, u"\u0141\u00F3d\u017A");
+         },
+         worlds::Answers(), u"C:\\Documents and Settings\\L\u00F3dz\\Desktop" + shortcut,
+         worlds::kNo, worlds::kMaybe},
+        {"a profile name without a short name",
+         [](worlds::World &world) {
+             world.user = Account(worlds::kProgramAccount, u"\u0141\u00F3d\u017A");
+         },
+         noShortNames, u"C:\\Documents and Settings\\\u0141\u00F3d\u017A\\Desktop" + shortcut,
+         worlds::kNo, worlds::kYes},
+    };
+    for (const auto &c : cases) {
+        worlds::World world = PlainWorld();
+        world.entries = {Shortcut(false)};
+        c.change(world);
+        const worlds::Expectation expect = worlds::Expect(world, c.answers);
+        ASSERT_EQ(expect.entries.count(worlds::Fold(c.path)), 1u) << c.what;
+        EXPECT_EQ(Goes(expect, c.path), c.goes) << c.what;
+        EXPECT_EQ(expect.stayed, c.stayed) << c.what;
+    }
+}
+
 // Worlds the long runs found, kept as they were shrunk, each under the answers it met.
 TEST(FoundByWorlds, AHeldFileWalkedTwiceUnderWindowsCostsAPauseAndStays) {
-    // Programs and Program Files are one folder, so the group's step walks the install tree
-    // again: Windows keeps the held file there, pending deletion, and no longer tells its
-    // attributes, so the second walk takes it for a folder and pauses over it.
+    // Common Programs and Program Files are one folder, so the all-users group's step walks the
+    // install tree again: Windows keeps the held file there, pending deletion, and no longer
+    // tells its attributes, so the second walk takes it for a folder and pauses over it.
     worlds::World world = PlainWorld();
-    world.programs = world.programFiles;
+    world.commonPrograms = world.programFiles;
     world.entries.clear();
     worlds::Entry file;
     file.place.spot = worlds::kInstallSpot;
@@ -158,6 +275,28 @@ TEST(FoundByWorlds, AHeldFileWalkedTwiceUnderWindowsCostsAPauseAndStays) {
     file.attributes = 0x1; // read-only
     file.falseRemoval = true;
     world.entries.push_back(file);
+    worlds::Answers windows;
+    windows.windows = true;
+    for (const worlds::Answers &answers : {worlds::Answers(), windows}) {
+        SCOPED_TRACE(worlds::AnswersName(answers));
+        EXPECT_EQ(worlds::RunWorld(world, answers), std::vector<std::string>());
+    }
+}
+
+TEST(FoundByWorlds, ATwinTooLongBelowALinkedLevelGoesUnsaid) {
+    // Local AppData lies deep in the profile, below a level that is a link to a folder outside:
+    // the VirtualStore base fits, the twin's folder below it does not, nothing of the title is
+    // there, and the box may say that nothing stayed; the copy below the link stays as it is.
+    worlds::World world = PlainWorld();
+    world.windows10 = true;
+    world.classes = worlds::kTwins | worlds::kBaseLinks;
+    world.user.profile = worlds::UsualProfile(true, u"u");
+    world.user.programs =
+        worlds::UsualUserFolder(true, world.user.profile, worlds::kProgramsFolder);
+    world.user.desktop = worlds::UsualUserFolder(true, world.user.profile, worlds::kDesktopFolder);
+    std::u16string level = world.user.profile + u"\\Long" + std::u16string(30, u'l');
+    world.user.localAppData = level + u"\\" + std::u16string(174, u'l');
+    world.baseLinks.push_back({level, u"C:\\Data\\Ailleurs"});
     worlds::Answers windows;
     windows.windows = true;
     for (const worlds::Answers &answers : {worlds::Answers(), windows}) {
