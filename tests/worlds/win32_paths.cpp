@@ -6,6 +6,10 @@
 
 namespace worlds {
 
+// The device names the worlds draw: CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9. Written
+// apart from the simulation's description (platform/sim/names.h) so that the oracle does not
+// share its mistakes; it leaves out the console's CONIN$ and CONOUT$ and the superscript port
+// names, which no world draws.
 bool IsDevice(const Name &name) {
     Name stem = name.substr(0, name.find(u'.'));
     while (!stem.empty() && stem.back() == u' ') {
