@@ -13,18 +13,21 @@ namespace {
 const std::string kPublisherKey = "Software\\Lu Vareno";
 
 // Another program at work: after the count, on the first allocation, these keys come.
-std::vector<std::string> addedLater;
-bool counted;
+struct LateKeys {
+    std::vector<std::string> names;
+    bool counted = false;
+};
 
-void AddKeysAfterTheCount(const sim::Call &call) {
+void AddKeysAfterTheCount(void *context, const sim::Call &call) {
+    LateKeys &late = *static_cast<LateKeys *>(context);
     if (call.name == "RegQueryInfoKeyA") {
-        counted = true;
-    } else if (call.name == "HeapAlloc" && counted) {
-        counted = false;
-        for (const std::string &name : addedLater) {
+        late.counted = true;
+    } else if (call.name == "HeapAlloc" && late.counted) {
+        late.counted = false;
+        for (const std::string &name : late.names) {
             sim::CreateRegKey(HKEY_CURRENT_USER, kPublisherKey + "\\" + name);
         }
-        addedLater.clear();
+        late.names.clear();
     }
 }
 
@@ -62,20 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         failures = true;
         sim::FailHeapAllocationAfter(in.ConsumeIntegralInRange<int>(0, 90));
     }
-    addedLater.clear();
-    counted = false;
+    LateKeys late;
     bool raced = in.ConsumeIntegralInRange<int>(0, 7) == 0;
     if (raced) {
         int later = in.ConsumeIntegralInRange<int>(1, 3);
         for (int i = 0; i < later; ++i) {
-            addedLater.push_back(KeyName(in));
+            late.names.push_back(KeyName(in));
         }
-        sim::OnCall(AddKeysAfterTheCount);
+        sim::OnCall(AddKeysAfterTheCount, &late);
     }
     std::vector<std::string> before = sim::RegSubkeys(HKEY_CURRENT_USER, kPublisherKey);
 
     StringList list;
     bool listed = ListPublisherKeys(list);
+    sim::OnCall(nullptr); // late lives no longer than this input
 
     std::vector<std::string> after = sim::RegSubkeys(HKEY_CURRENT_USER, kPublisherKey);
     REQUIRE(listed == (keyExists && !before.empty()));
