@@ -29,7 +29,6 @@ const char kProfileListKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\
 const char kProfileValue[] = "ProfileImagePath";
 const char kVirtualStore[] = "VirtualStore\\";
 
-const DWORD kMajorVersion = 0xFF;  // GetVersion's low byte
 const DWORD kFirstRedirecting = 6; // NT 6.0 redirects a title's writes to its VirtualStore
 
 enum Owner { kMachine, kUser };
@@ -303,8 +302,8 @@ int ReadBase(const Desk &desk, BaseFolder base, Base &found) {
     Base programFiles;
     bool virtualStore = kBaseRows[base].kind == kVirtualStoreCopy;
     if (virtualStore &&
-        ((GetVersion() & kMajorVersion) < kFirstRedirecting ||
-         ReadRow(desk, kProgramFilesBase, programFiles) == 0 || programFiles.path[1] != ':')) {
+        (!IsNtFrom(kFirstRedirecting) || ReadRow(desk, kProgramFilesBase, programFiles) == 0 ||
+         programFiles.path[1] != ':')) {
         return 0;
     }
     int length = ReadRow(desk, base, found);

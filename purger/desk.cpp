@@ -18,7 +18,6 @@ typedef HWND(WINAPI *ShellWindowProcedure)();
 
 const char kCurrentUserName[] = "HKEY_CURRENT_USER\\";
 const char kUsersName[] = "HKEY_USERS";
-const DWORD kMajorVersion = 0xFF;   // GetVersion's low byte
 const DWORD kFirstLimitedQuery = 6; // PROCESS_QUERY_LIMITED_INFORMATION from NT 6.0 on
 const int kMaxSubAuthorities = 15;  // SID_MAX_SUB_AUTHORITIES
 const DWORD kSidHeader = 8;         // revision, count, six bytes of identifier authority
@@ -109,9 +108,8 @@ void FindDesk(Desk &desk) {
         processId == GetCurrentProcessId()) {
         return;
     }
-    DWORD access = (GetVersion() & kMajorVersion) >= kFirstLimitedQuery
-                       ? PROCESS_QUERY_LIMITED_INFORMATION
-                       : PROCESS_QUERY_INFORMATION;
+    DWORD access = IsNtFrom(kFirstLimitedQuery) ? PROCESS_QUERY_LIMITED_INFORMATION
+                                                : PROCESS_QUERY_INFORMATION;
     HANDLE process = OpenProcess(access, FALSE, processId);
     char account[kAccountLength];
     bool known = process != nullptr && ReadAccount(process, account);

@@ -63,21 +63,21 @@ bool UsableBase(Removal &removal, BaseFolder base, Base &found) {
 }
 
 // A step's path, the base's followed by the parts, built whole or not at all; one too long is
-// noted as NoteTooLong says.
+// noted as NoteTooLong says. The base fits a path and the catalogue's names are short, so the
+// whole text fits twice a path's room.
 bool BuildStepPath(Removal &removal, const Base &base, const char *first, const char *second,
                    const char *last, char *path, int &length) {
-    length = 0;
-    if (AppendIfFits(path, length, base.path) && AppendIfFits(path, length, first) &&
-        AppendIfFits(path, length, second) && AppendIfFits(path, length, last)) {
-        return true;
-    }
-    // The base fits; the catalogue's names are short.
     char whole[2 * MAX_PATH];
-    int wholeLength = AppendText(whole, base.path);
-    wholeLength += AppendText(whole + wholeLength, first);
-    AppendText(whole + wholeLength + AppendText(whole + wholeLength, second), last);
-    NoteTooLong(removal, whole);
-    return false;
+    length = AppendText(whole, base.path);
+    length += AppendText(whole + length, first);
+    length += AppendText(whole + length, second);
+    length += AppendText(whole + length, last);
+    if (length > kMaxPathLength) {
+        NoteTooLong(removal, whole);
+        return false;
+    }
+    AppendText(path, whole);
+    return true;
 }
 
 // The level of the chain that is a link or could not be held, named by its own path: a link

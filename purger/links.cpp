@@ -4,6 +4,7 @@
 namespace {
 
 const DWORD kWindows95Family = 0x80000000; // GetVersion's high bit: not the NT family
+const DWORD kMajorVersion = 0xFF;          // GetVersion's low byte
 const DWORD kNameSurrogate = 0x20000000;   // the tag's bit of the reparse points that are links
 const DWORD kFolderReparsePoint = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
 
@@ -11,6 +12,10 @@ const DWORD kFolderReparsePoint = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPA
 
 bool IsNtFamily() {
     return (GetVersion() & kWindows95Family) == 0;
+}
+
+bool IsNtFrom(DWORD major) {
+    return IsNtFamily() && (GetVersion() & kMajorVersion) >= major;
 }
 
 bool IsLinkRecord(const WIN32_FIND_DATAA &record) {

@@ -6,6 +6,8 @@
 // The NT family has links, folder handles and registry links; the 95 family and Win32s have
 // none of them.
 bool IsNtFamily();
+// The NT family from this major version on (6: Vista).
+bool IsNtFrom(DWORD major);
 
 // True for a listed record of a junction, symbolic link or mount point: a folder that is a
 // reparse point of any kind, or a file whose reparse tag is a name surrogate or is absent. A

@@ -17,15 +17,11 @@ const int kNoTitle = -1;
 // From the click until the result box closes, nothing the window is asked starts anything else:
 // not another click, nor a command or a close that another program posts and a box's own loop
 // dispatches. While the engine works, the window also takes no input, shows the wait cursor
-// and shows its progress in the caption. The phase is kept in the dialog's own window data.
+// and shows its progress in the caption. The phase is the program's own, not kept in the
+// window's data, which another program may write (SetWindowLong works on other processes'
+// windows) to make the window idle again under a box.
 enum Phase { kIdle, kAsking, kRemoving };
-
-Phase PhaseOf(HWND dialog) {
-    return static_cast<Phase>(GetWindowLongA(dialog, DWL_USER));
-}
-void SetPhase(HWND dialog, Phase phase) {
-    SetWindowLongA(dialog, DWL_USER, phase);
-}
+Phase phase;
 
 const char kCaption[] = "D\xE9sinstalleur";
 // The dialog class, "#32770", by its atom.
@@ -66,8 +62,8 @@ const WPARAM kLoopCommands[] = {SC_SIZE, SC_MOVE, SC_MOUSEMENU, SC_KEYMENU};
 
 // While the engine works, such a loop starts only as the system's answer to the person's own
 // press on the frame: with the left button really down, and not sent by another program.
-bool RefusesSystemCommand(HWND dialog, WPARAM command) {
-    if (PhaseOf(dialog) != kRemoving) {
+bool RefusesSystemCommand(WPARAM command) {
+    if (phase != kRemoving) {
         return false;
     }
     for (WPARAM loop : kLoopCommands) {
@@ -92,14 +88,14 @@ void RemoveSelectedTitle(HWND dialog) {
     // Nothing done to the window meanwhile is kept for later: input that is still queued when
     // the engine returns is dropped before the window takes input again.
     TakeInput(dialog, FALSE);
-    SetPhase(dialog, kRemoving);
+    phase = kRemoving;
     HCURSOR previous = ShowWaitCursor();
     WindowWait wait;
     ServeWhileRemoving(wait, dialog);
     WhatStayed stayed;
     int count = RemoveTitle(title, WaitServingWindow, &stayed, &wait);
     ServeWindow(wait);
-    SetPhase(dialog, kAsking);
+    phase = kAsking;
     SetCursor(previous);
     SetWindowTextA(dialog, kCaption);
     TakeInput(dialog, TRUE);
@@ -187,25 +183,25 @@ INT_PTR CALLBACK RemoverDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         return TRUE;
     case WM_COMMAND:
         // While a removal is asked for or under way, the button and Esc do nothing.
-        if (PhaseOf(dialog) != kIdle) {
+        if (phase != kIdle) {
             return TRUE;
         }
         if (LOWORD(wParam) == IDC_REMOVE) {
-            SetPhase(dialog, kAsking);
+            phase = kAsking;
             RemoveSelectedTitle(dialog);
-            SetPhase(dialog, kIdle);
+            phase = kIdle;
         } else {
             HandleDialogClosing(dialog, message, wParam);
         }
         return TRUE;
     case WM_SETCURSOR:
-        return PhaseOf(dialog) == kRemoving && KeepWaitCursor(dialog) ? TRUE : FALSE;
+        return phase == kRemoving && KeepWaitCursor(dialog) ? TRUE : FALSE;
     case WM_SYSCOMMAND:
-        return RefusesSystemCommand(dialog, wParam) ? TRUE : FALSE;
+        return RefusesSystemCommand(wParam) ? TRUE : FALSE;
     default:
         // While the window works, a close that another program asks for does nothing, as the
         // close box does.
-        if (message == WM_CLOSE && PhaseOf(dialog) != kIdle) {
+        if (message == WM_CLOSE && phase != kIdle) {
             return TRUE;
         }
         return HandleDialogClosing(dialog, message, wParam) ? TRUE : FALSE;

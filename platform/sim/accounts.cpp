@@ -5,7 +5,8 @@
 // Leaves out: every token class but TokenUser (no groups, privileges or elevation); access checks
 // but the shell's refusals, the rights a handle was opened with, and PROCESS_QUERY_LIMITED_
 // INFORMATION being unknown before Vista; process handles doing anything but lead to a token;
-// threads (each process has one).
+// threads (each process has one). The desktop has a shell at Reset, as on Windows, whatever the
+// platform chosen: row 12 of the table atop files.cpp.
 #include "platform/sim/file_system.h"
 #include "platform/sim/window_system.h"
 

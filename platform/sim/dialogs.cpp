@@ -281,27 +281,25 @@ LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
     LogCall("SetWindowLongA", std::to_string(index) + " " + std::to_string(value));
     Window *window = FindWindow(handle);
     if (window == nullptr || window->elsewhere ||
-        (index != DWL_MSGRESULT && index != GWL_USERDATA && index != DWL_USER)) {
+        (index != DWL_MSGRESULT && index != GWL_USERDATA)) {
         Fault("SetWindowLongA on what the simulation does not model");
         return 0;
     }
-    LONG &slot = index == DWL_MSGRESULT ? window->messageResult
-                 : index == DWL_USER    ? window->dialogUser
-                                        : window->userData;
+    LONG &slot = index == DWL_MSGRESULT ? window->messageResult : window->userData;
     LONG previous = slot;
     slot = value;
     return previous;
 }
 
-// Any top-level window's user data, another process's too; a dialog's own data, the program's only.
+// Any top-level window's user data, another process's too.
 LONG WINAPI GetWindowLongA(HWND handle, int index) {
     LogCall("GetWindowLongA", std::to_string(index));
     Window *window = FindWindow(handle);
-    if (window == nullptr || (index != GWL_USERDATA && (index != DWL_USER || window->elsewhere))) {
+    if (window == nullptr || index != GWL_USERDATA) {
         Fault("GetWindowLongA on what the simulation does not model");
         return 0;
     }
-    return index == DWL_USER ? window->dialogUser : window->userData;
+    return window->userData;
 }
 
 // The top-level windows of a class after the one given, whatever their captions; a dialog's

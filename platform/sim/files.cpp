@@ -108,6 +108,20 @@
 //             by an extension". (The page's later editions add COM0 and LPT0, which no release
 //             of Windows is documented to open as a device: plain names here on both.)
 //             WindowsAnswers.SuperscriptPortNamesAreDevices
+// 12. GetShellWindow on a desktop whose user is logged on
+//    Wine     null: Wine 8's explorer sets no shell window (the case makes one of its own, with a
+//             second process). Accounts.ShellWindowLeadsToItsProcessAndItsAccount
+//    Windows  the shell's desktop window, of the user's explorer: "GetShellWindow function":
+//             "Retrieves a handle to the Shell's desktop window". The simulation gives a shell of
+//             the program's account under both answers (accounts.cpp): the remover's work is
+//             with whoever runs it, and a test chooses Wine's empty desktop with
+//             sim::SetShell(.., kNoShell), as the conformance cases' native side does.
+// 13. ProfileList\<account>\ProfileImagePath
+//    Wine     REG_SZ, the Unix user's folder: C:\users\<name>.
+//             Accounts.ProfileListNamesTheProfileFolderAsPlainText
+//    Windows  REG_EXPAND_SZ, %SystemDrive%\Users\<name> (no page of the documentation gives the
+//             value; the profile list's key is named in "User Profiles" only). The simulation
+//             writes Wine's at Reset; the unit tests plant Windows' form.
 //
 // clang-format on
 #include "platform/sim/file_system.h"

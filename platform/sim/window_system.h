@@ -40,7 +40,6 @@ struct Window {
     int paintHandOuts = 0;  // WM_PAINT handed out since the last painting
     LONG messageResult = 0; // DWL_MSGRESULT
     LONG userData = 0;      // GWL_USERDATA
-    LONG dialogUser = 0;    // DWL_USER, a dialog's own
     std::string className = "#32770";
     std::string caption;
     bool elsewhere = false; // another process's top-level window
